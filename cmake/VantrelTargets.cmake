@@ -1,0 +1,19 @@
+# vantrel_add_test(NAME SOURCES... [LIBS ...]): a GoogleTest program under CTest. Every test case runs
+# in its own process with its own temporary VELL_HOME and Qt's offscreen platform (tests/support).
+include(GoogleTest)
+function(vantrel_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE vantrel_test_support ${T_LIBS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELL_LIBPATH=${CMAKE_BINARY_DIR}/lib")
+endfunction()
+
+# vantrel_add_benchmark(NAME SOURCES... [LIBS ...]): a Google Benchmark program; never part of ctest.
+function(vantrel_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES} ${B_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark_main ${B_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

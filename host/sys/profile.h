@@ -1,0 +1,30 @@
+#pragma once
+// The user profile: applications -> keys -> binary values, in one SQLite database under VELL_HOME
+// (default $XDG_DATA_HOME/vell, then ~/.local/share/vell). Safe across threads and processes; a
+// write is durable when it returns.
+#include "host/types.h"
+
+// The folder the profile and the desktop live in (created when missing).
+const char* VellHomeDir();
+
+// Reads a value. buffer may be NULL to ask for the size. *size: buffer size in, bytes read out
+// (a value larger than the buffer is cut to it). FALSE when the key (or application) is missing.
+BOOL VellPrfQueryData(const char* app, const char* key, void* buffer, ULONG* size);
+// The size of a value; with key NULL, of the application's key list; with app NULL too, of the
+// application list. FALSE when missing.
+BOOL VellPrfQuerySize(const char* app, const char* key, ULONG* size);
+// Key list of an application (key NULL) or application list (app NULL): names each ended by a
+// zero byte, the list ended by an empty name. *size in/out as for VellPrfQueryData.
+BOOL VellPrfQueryNames(const char* app, void* buffer, ULONG* size);
+// Writes a value. data NULL deletes the key; key NULL deletes the whole application.
+BOOL VellPrfWriteData(const char* app, const char* key, const void* data, ULONG size);
+// Text values are stored with their terminating zero.
+BOOL VellPrfWriteString(const char* app, const char* key, const char* text);
+// Copies a text value (cut to the buffer, always terminated); returns the bytes copied including
+// the zero, or 0 (and def copied, when given) when the key is missing.
+ULONG VellPrfQueryString(const char* app, const char* key, const char* def, char* buffer, ULONG size);
+BOOL VellPrfAppExists(const char* app);
+
+// Closes the database of this process; the next call opens VellHomeDir()'s profile again (tests
+// "restart" the host with it, or point VELL_HOME elsewhere first).
+void VellPrfClose();

@@ -1,0 +1,17 @@
+#pragma once
+// Named shared memory that every process maps at the same address: a fixed address below 4 GiB
+// derived from the name, so 32-bit addresses written into a block stay valid for every reader.
+// Names are text without '/', at most VELL_SHM_MAX_NAME bytes; the POSIX object is "/vell." + name.
+#include "host/types.h"
+
+constexpr ULONG VELL_SHM_MAX_NAME = 200;
+
+// Creates the named block (zero-filled) and maps it. VELLERR_ALREADY_EXISTS when the name is taken.
+APIRET VellAllocSharedMem(void** base, const char* name, ULONG size);
+// Opens an existing block for reading and writing at its fixed address; size (may be NULL)
+// receives the block's size so writers can check it. VELLERR_NOT_FOUND when there is none.
+APIRET VellGetNamedSharedMem(void** base, const char* name, ULONG* size);
+// Unmaps the block in this process; the creator's release also removes the name.
+APIRET VellFreeMem(void* base);
+// The address a name maps at (for tests and diagnostics).
+uintptr_t VellSharedMemAddress(const char* name);
