@@ -27,3 +27,8 @@ typedef uint32_t HOBJECT; // persistent object handle, stable across restarts, 0
 
 typedef uint64_t VellTid; // thread identifier (unique in the process)
 typedef uint32_t VellPid; // process identifier
+
+// The two root windows: the desktop (parent of top-level windows) and the object window (parent of
+// windows that are never shown).
+constexpr HWND HWND_DESKTOP = 1;
+constexpr HWND HWND_OBJECT = 2;
