@@ -1,0 +1,101 @@
+#pragma once
+// File-system objects: a data file is a real file, a folder a real directory. Titles are file
+// names; a title is made a safe name first ('/' becomes '_', "", "." and ".." are refused, control
+// characters are kept), so no operation ever leaves the object's own folder.
+#include "host/objects/object.h"
+
+class M_VellFileSystem;
+class M_VellDataFile;
+class M_VellFolder;
+class M_VellDesktop;
+
+class VellFileSystem : public VellObject {
+public:
+    explicit VellFileSystem(M_VellObject* classObject);
+    // The file name (qualified FALSE) or the full path (TRUE); cut to size, always terminated.
+    // FALSE when the buffer is too small for the whole name.
+    BOOL vellQueryFilename(char* buffer, ULONG size, BOOL qualified) const;
+    std::string vellQueryPath() const;
+};
+
+class VellDataFile : public VellFileSystem {
+public:
+    explicit VellDataFile(M_VellObject* classObject);
+    HWND vellOpen(HWND container, ULONG view, MPARAM param) override;
+};
+
+// Folder view attributes (vellSetFldrAttr) are the window system's container attributes, opaque
+// here; the folder keeps them per view.
+class VellFolder : public VellFileSystem {
+public:
+    explicit VellFolder(M_VellObject* classObject);
+    void vellUnInitData() override;
+
+    // Reads the directory (and the folder's abstract objects): wakes every object in it, passes
+    // each one not yet in the contents through vellAddToContent and each one gone from disk
+    // through vellDeleteFromContent. TRUE when the directory could be read.
+    BOOL vellPopulate();
+    BOOL vellIsPopulated() const;
+    // Walks the awake contents: first with prev NULL, then the next after prev; NULL at the end.
+    // Callers that walk across other threads' changes hold the host object lock.
+    VellObject* vellQueryContent(VellObject* prev);
+    ULONG vellQueryContentCount() const;
+    // The folder's fully qualified path (as vellQueryFilename with qualified TRUE).
+    BOOL vellQueryFullPath(char* buffer, ULONG size) const;
+
+    // --- hooks ------------------------------------------------------------------------------------
+    // An object joins the contents (awake; the folder's use of it). TRUE when accepted.
+    virtual BOOL vellAddToContent(VellObject* object);
+    // An object leaves the contents (moved away, destroyed or made dormant).
+    virtual BOOL vellDeleteFromContent(VellObject* object);
+    virtual BOOL vellSetFldrAttr(ULONG attributes, ULONG view);
+    virtual BOOL vellSetFldrFont(const char* font, ULONG view);
+    ULONG vellQueryFldrAttr(ULONG view) const;
+    std::string vellQueryFldrFont(ULONG view) const;
+
+    ULONG vellQueryDefaultView() override;
+
+private:
+    friend struct VellObjectAccess;
+    struct Contents;
+    Contents* contents_;
+};
+
+// The desktop: the folder VellHomeDir()/Desktop, object id "<VELL_DESKTOP>".
+class VellDesktop : public VellFolder {
+public:
+    explicit VellDesktop(M_VellObject* classObject);
+    ULONG vellQueryStyle() override;
+};
+
+// The desktop folder (woken when needed); NULL when the object model is not active.
+VellDesktop* VellQueryDesktop();
+
+// --- class objects ------------------------------------------------------------------------------------
+
+class M_VellFileSystem : public M_VellObject {
+public:
+    using M_VellObject::M_VellObject;
+    const char* vellclsQueryTitle() override;
+};
+class M_VellDataFile : public M_VellFileSystem {
+public:
+    using M_VellFileSystem::M_VellFileSystem;
+    const char* vellclsQueryTitle() override;
+    ULONG vellclsQueryIconData(VellIconInfo* info) override;
+    ULONG vellclsQueryDefaultView() override;
+};
+class M_VellFolder : public M_VellFileSystem {
+public:
+    using M_VellFileSystem::M_VellFileSystem;
+    const char* vellclsQueryTitle() override;
+    ULONG vellclsQueryIconData(VellIconInfo* info) override;
+    ULONG vellclsQueryDefaultView() override;
+    ULONG vellclsQueryStyle() override;
+};
+class M_VellDesktop : public M_VellFolder {
+public:
+    using M_VellFolder::M_VellFolder;
+    const char* vellclsQueryTitle() override;
+    ULONG vellclsQueryStyle() override;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The object model's life in a process, the class registry, the profile tables of the shell and
+// the operations by handle that other programs reach (through the shell's D-Bus service).
+#include "host/objects/classes.h"
+
+// Starts the object model: the class manager with the host classes, the profile tables, the
+// desktop folder and the saver thread. home NULL means VellHomeDir(). Idempotent.
+APIRET VellObjectModelInit(const char* home);
+// Stops it: pending deferred saves are written, every object is uninitialised and freed, the saver
+// thread ends. Class objects stay (they live for the process). The model can be started again.
+void VellObjectModelTerm();
+// TRUE between Init and Term in this process.
+BOOL VellObjectModelActive();
+
+// Makes dormant every awake object that has no locks, is not in use and has not been touched for
+// idleMs milliseconds: its pending save is written, vellUnInitData runs and it is freed. The saver
+// thread does this with VELL_DORMANT_AFTER_MS; tests call it directly. Returns the number made
+// dormant.
+constexpr ULONG VELL_DORMANT_AFTER_MS = 5 * 60 * 1000;
+ULONG VellMakeDormantObjects(ULONG idleMs);
+// Waits until the saver thread has written every deferred save requested before the call.
+void VellFlushDeferredSaves();
+
+// --- profile tables -----------------------------------------------------------------------------------
+#define VELL_APP_LOCATION "DREX_Vell:Location"   // object id -> 4-byte handle
+#define VELL_APP_TEMPLATES "DREX_Vell:Templates" // "Class:handle" (decimal) -> 4-byte handle
+#define VELL_APP_CLASSES "DREX_Vell:ClassTable"  // class name -> module name
+#define VELL_DESKTOP_ID "<VELL_DESKTOP>"
+
+// --- class registry ------------------------------------------------------------------------------------
+// module: a module name on the library path ("VANTREL") or a file path.
+BOOL VellRegisterClass(const char* className, const char* module);
+BOOL VellDeregisterClass(const char* className);
+// The registered classes as a chain of entries in the caller's buffer. buffer NULL (or too small)
+// asks the size: *size receives the bytes needed and the answer is FALSE for too small.
+struct VellClassListEntry {
+    VellClassListEntry* next; // NULL for the last entry
+    char* className;
+    char* module;
+};
+BOOL VellEnumClasses(void* buffer, ULONG* size);
+
+// --- objects by handle and id -----------------------------------------------------------------------------
+// What VellCreateObject does when the object id of the setup string names an existing object.
+constexpr ULONG VELL_CO_FAILIFEXISTS = 0; // fail
+constexpr ULONG VELL_CO_REPLACEIFEXISTS = 1; // destroy the old object, create anew
+constexpr ULONG VELL_CO_UPDATEIFEXISTS = 2;  // apply the setup string to the old object
+
+// Creates an object of class in location (an object id such as "<VELL_DESKTOP>" or a folder's path)
+// with title and setup string; returns its handle, 0 on failure (rc, may be NULL, says why).
+HOBJECT VellCreateObject(const char* className, const char* title, const char* setupString,
+                         const char* location, ULONG option, APIRET* rc = nullptr);
+// Destroys the object (a folder with its contents, a data file to the trash).
+BOOL VellDestroyObject(HOBJECT handle);
+// Applies a setup string to the object through its vellSetup hook.
+BOOL VellSetObjectData(HOBJECT handle, const char* setupString);
+// The object (woken) for a handle or an object id; NULL when none.
+VellObject* VellQueryObject(HOBJECT handle);
+HOBJECT VellQueryObjectHandle(const char* objectIdOrPath);
+VellObject* VellQueryObjectById(const char* objectIdOrPath);
