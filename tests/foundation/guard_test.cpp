@@ -1,0 +1,182 @@
+// Guarded routines: a memory fault ends the routine with 0 and gives back exactly its own lock hold
+// and temporary memory; other signals and faults outside a guard are not caught.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "foundation/ex_guard.h"
+#include "host/errors.h"
+
+namespace {
+
+// A write the compiler cannot prove invalid, so it really reaches the address.
+void touchInvalidMemory() {
+    volatile int* volatile p = reinterpret_cast<int*>(uintptr_t(16));
+    *p = 1;
+}
+
+ULONG holdCount(HMTX m) {
+    VellPid pid = 0;
+    VellTid tid = 0;
+    ULONG count = 0;
+    EXPECT_EQ(VellQueryMutex(m, &pid, &tid, &count), VELL_OK);
+    return count;
+}
+
+class GuardTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(VellCreateMutex(&mutex), VELL_OK); }
+    void TearDown() override { VellCloseMutex(mutex); }
+    HMTX mutex = nullptr;
+};
+
+// The shapes of fault a routine may meet, each with the holds its caller had before the call.
+struct FaultCase {
+    const char* name;
+    ULONG callerHolds;
+    bool releaseBeforeFault; // the routine gave its hold back before the fault
+};
+
+TEST_F(GuardTest, FaultGivesBackOnlyTheRoutinesOwnHold) {
+    const FaultCase cases[] = {
+        {"fault while holding", 0, false},
+        {"fault while holding on top of the caller's hold", 1, false},
+        {"fault after giving the hold back", 1, true},
+        {"fault after giving the hold back, no caller hold", 0, true},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (ULONG i = 0; i < c.callerHolds; ++i) ASSERT_EQ(VellRequestMutex(mutex, 0), VELL_OK);
+        bool reachedEnd = false;
+        ExGuardFrame g(mutex);
+        const ULONG line = __LINE__;
+        BOOL result = ExGuarded(line, g, [&]() -> BOOL {
+            if (g.request(1000) != VELL_OK) return FALSE;
+            if (c.releaseBeforeFault) g.release();
+            touchInvalidMemory();
+            reachedEnd = true;
+            return TRUE;
+        });
+        EXPECT_EQ(result, FALSE);
+        EXPECT_FALSE(reachedEnd);
+        EXPECT_FALSE(g.lockHeld());
+        EXPECT_EQ(holdCount(mutex), c.callerHolds);
+        EXPECT_EQ(exLastFaultLine.load(), line);
+        for (ULONG i = 0; i < c.callerHolds; ++i) VellReleaseMutex(mutex);
+    }
+}
+
+TEST_F(GuardTest, BodyWithoutFaultReturnsItsResultAndKeepsNothing) {
+    ExGuardFrame g(mutex);
+    int value = 41;
+    int* result = ExGuarded(__LINE__, g, [&]() -> int* {
+        if (g.request(1000) != VELL_OK) return nullptr;
+        ++value;
+        g.release();
+        return &value;
+    });
+    EXPECT_EQ(result, &value);
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(holdCount(mutex), 0u);
+}
+
+TEST_F(GuardTest, WalkEndAdoptsTheHoldOfItsBegin) {
+    ASSERT_EQ(VellRequestMutex(mutex, 0), VELL_OK); // taken by the "begin" call
+    ExGuardFrame g(mutex);
+    BOOL r = ExGuarded(__LINE__, g, [&]() -> BOOL {
+        g.adoptHold();
+        touchInvalidMemory();
+        g.release();
+        return TRUE;
+    });
+    EXPECT_EQ(r, FALSE);
+    EXPECT_EQ(holdCount(mutex), 0u);
+}
+
+TEST(Guard, FaultFreesTemporaryMemoryOnce) {
+    struct Freed {
+        int calls = 0;
+        void* last = nullptr;
+    };
+    auto freeFn = [](void* ctx, void* mem) {
+        auto* f = static_cast<Freed*>(ctx);
+        f->calls++;
+        f->last = mem;
+    };
+    for (bool freedBeforeFault : {false, true}) {
+        SCOPED_TRACE(freedBeforeFault ? "freed before the fault" : "held at the fault");
+        Freed freed;
+        int array[4] = {};
+        ExGuardFrame g;
+        ExGuarded(__LINE__, g, [&] {
+            g.holdTemp(array, freeFn, &freed);
+            if (freedBeforeFault) g.freeTemp();
+            touchInvalidMemory();
+        });
+        EXPECT_EQ(freed.calls, 1);
+        EXPECT_EQ(freed.last, array);
+        EXPECT_EQ(g.temp(), nullptr);
+    }
+}
+
+TEST(Guard, InnermostGuardCatchesAndTheOuterRoutineGoesOn) {
+    ExGuardFrame outer;
+    ULONG innerLine = 0;
+    BOOL innerResult = TRUE;
+    const ULONG outerLine = __LINE__;
+    int r = ExGuarded(outerLine, outer, [&]() -> int {
+        ExGuardFrame inner;
+        innerLine = __LINE__;
+        innerResult = ExGuarded(innerLine, inner, [&]() -> BOOL {
+            touchInvalidMemory();
+            return TRUE;
+        });
+        EXPECT_EQ(exCurrentSourceLine.load(), innerLine) << "never restored on exit";
+        return 7;
+    });
+    EXPECT_EQ(innerResult, FALSE);
+    EXPECT_EQ(r, 7);
+    EXPECT_EQ(exLastFaultLine.load(), innerLine);
+}
+
+TEST(Guard, SecondFaultInTheOuterRoutineIsCaughtByTheOuterGuard) {
+    ExGuardFrame outer;
+    bool afterInner = false;
+    BOOL r = ExGuarded(__LINE__, outer, [&]() -> BOOL {
+        ExGuardFrame inner;
+        ExGuarded(__LINE__, inner, [] { touchInvalidMemory(); });
+        afterInner = true;
+        touchInvalidMemory(); // the inner guard is gone: this one is the outer's
+        return TRUE;
+    });
+    EXPECT_TRUE(afterInner);
+    EXPECT_EQ(r, FALSE);
+}
+
+using GuardDeathTest = testing::Test;
+
+TEST(GuardDeathTest, DivisionByZeroInsideAGuardIsNotCaught) {
+    EXPECT_EXIT(
+        {
+            ExGuardFrame g;
+            volatile int divisor = 0;
+            volatile int dividend = 1;
+            int r = ExGuarded(__LINE__, g, [&]() -> int { return dividend / divisor; });
+            std::printf("%d\n", r);
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGFPE), "");
+}
+
+TEST(GuardDeathTest, FaultAfterTheRoutineReturnedIsNotCaught) {
+    EXPECT_EXIT(
+        {
+            ExGuardFrame g;
+            ExGuarded(__LINE__, g, [] { return 1; });
+            touchInvalidMemory();
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGSEGV), "");
+}
+
+} // namespace
