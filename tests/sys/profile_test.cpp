@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/sys/profile.h"
+#include "support/temp_home.h"
+#include "sys/peer.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+std::string value(const char* app, const char* key) {
+    ULONG size = 0;
+    if (!VellPrfQuerySize(app, key, &size)) return "<missing>";
+    std::string out(size, '\0');
+    if (!VellPrfQueryData(app, key, out.data(), &size)) return "<missing>";
+    out.resize(size);
+    return out;
+}
+
+std::string names(const char* app) {
+    ULONG size = 0;
+    if (!VellPrfQuerySize(app, nullptr, &size)) return "<missing>";
+    std::string out(size, '\0');
+    if (!VellPrfQueryNames(app, out.data(), &size)) return "<missing>";
+    out.resize(size);
+    return out;
+}
+
+TEST(Profile, ValuesRoundTripExactly) {
+    const std::string binary("a\0b\xff", 4);
+    struct Case {
+        const char* key;
+        std::string data;
+    } cases[] = {{"binary", binary}, {"empty", ""}, {"text", "Other\0"s},
+                 {"it's; DROP TABLE profile;--", "quoted"}};
+    for (const auto& c : cases)
+        ASSERT_TRUE(VellPrfWriteData("ExVantrel", c.key, c.data.data(), static_cast<ULONG>(c.data.size())));
+    for (const auto& c : cases) EXPECT_EQ(value("ExVantrel", c.key), c.data) << c.key;
+
+    ASSERT_TRUE(VellPrfWriteData("ExVantrel", "binary", "xy", 2)); // overwrite
+    EXPECT_EQ(value("ExVantrel", "binary"), "xy");
+
+    char small[3] = {0, 0, 0};
+    ULONG size = 2;
+    ASSERT_TRUE(VellPrfQueryData("ExVantrel", "text", small, &size)); // cut to the buffer
+    EXPECT_EQ(size, 2u);
+    EXPECT_EQ(std::string(small, 2), "Ot");
+
+    EXPECT_FALSE(VellPrfQuerySize("ExVantrel", "nothing", &size));
+    EXPECT_FALSE(VellPrfQuerySize("NoSuchApp", "text", &size));
+}
+
+TEST(Profile, NameListsAndDeletion) {
+    ASSERT_TRUE(VellPrfWriteString("Second", "x", "1"));
+    ASSERT_TRUE(VellPrfWriteString("First", "a", "1"));
+    ASSERT_TRUE(VellPrfWriteString("First", "bb", "2"));
+    ASSERT_TRUE(VellPrfWriteString("First", "ccc", "3"));
+    ASSERT_TRUE(VellPrfWriteString("First", "a", "again")); // rewriting keeps its place
+
+    EXPECT_EQ(names("First"), "a\0bb\0ccc\0\0"s);
+    EXPECT_EQ(names(nullptr), "Second\0First\0\0"s);
+    EXPECT_EQ(names("Missing"), "<missing>");
+    EXPECT_FALSE(VellPrfAppExists("Missing"));
+
+    char cut[4];
+    ULONG size = sizeof cut;
+    ASSERT_TRUE(VellPrfQueryNames("First", cut, &size));
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(std::string(cut, 4), "a\0bb"s);
+
+    ASSERT_TRUE(VellPrfWriteData("First", "bb", nullptr, 0)); // delete a key
+    EXPECT_EQ(names("First"), "a\0ccc\0\0"s);
+    ASSERT_TRUE(VellPrfWriteData("First", nullptr, nullptr, 0)); // delete the application
+    EXPECT_FALSE(VellPrfAppExists("First"));
+    EXPECT_TRUE(VellPrfAppExists("Second"));
+    EXPECT_EQ(names(nullptr), "Second\0\0"s);
+    ASSERT_TRUE(VellPrfWriteData("Second", "x", nullptr, 0));
+    EXPECT_EQ(names(nullptr), "\0"s); // empty list: just its end
+}
+
+TEST(Profile, EmptyNamesAreRefused) {
+    // An empty name would end a name list early.
+    EXPECT_FALSE(VellPrfWriteString("", "k", "v"));
+    EXPECT_FALSE(VellPrfWriteString("App", "", "v"));
+    EXPECT_FALSE(VellPrfWriteString(nullptr, "k", "v"));
+    EXPECT_FALSE(VellPrfAppExists("App"));
+}
+
+TEST(Profile, StringsAreCutAndTerminated) {
+    ASSERT_TRUE(VellPrfWriteString("App", "title", "Other"));
+    ULONG size = 0;
+    ASSERT_TRUE(VellPrfQuerySize("App", "title", &size));
+    EXPECT_EQ(size, 6u); // stored with its zero
+
+    struct Case {
+        const char* key;
+        const char* def;
+        ULONG bufSize;
+        ULONG result;
+        const char* text;
+    } cases[] = {
+        {"title", nullptr, 32, 6, "Other"}, {"title", nullptr, 4, 4, "Oth"}, {"title", "x", 1, 1, ""},
+        {"none", "dflt", 32, 0, "dflt"},    {"none", "dflt", 3, 0, "df"},   {"none", nullptr, 32, 0, "?"},
+    };
+    for (const auto& c : cases) {
+        char buf[32];
+        std::strcpy(buf, "?");
+        EXPECT_EQ(VellPrfQueryString("App", c.key, c.def, buf, c.bufSize), c.result) << c.key << c.bufSize;
+        EXPECT_STREQ(buf, c.text) << c.key << c.bufSize;
+    }
+}
+
+TEST(Profile, SurvivesRestartAndFollowsTheHome) {
+    ASSERT_TRUE(VellPrfWriteString("App", "k", "kept"));
+    VellPrfClose();
+    EXPECT_EQ(value("App", "k"), "kept\0"s);
+
+    vtest::TempDir other;
+    std::string home = other.path() + "/new/home";
+    const std::string old = VellHomeDir();
+    setenv("VELL_HOME", home.c_str(), 1);
+    VellPrfClose();
+    EXPECT_EQ(value("App", "k"), "<missing>");
+    struct stat st;
+    EXPECT_EQ(stat((home + "/profile.db").c_str(), &st), 0);
+    setenv("VELL_HOME", old.c_str(), 1);
+    VellPrfClose();
+    EXPECT_EQ(value("App", "k"), "kept\0"s);
+}
+
+TEST(Profile, ManyThreadsAndTwoOtherProcessesWriteAtOnce) {
+    const int perWriter = 150;
+    int peerA = vtest::startPeer({"prf-write", "PeerA", std::to_string(perWriter)});
+    int peerB = vtest::startPeer({"prf-write", "PeerB", std::to_string(perWriter)});
+    ASSERT_GT(peerA, 0);
+    ASSERT_GT(peerB, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([t] {
+            std::string app = "Thread" + std::to_string(t);
+            for (int i = 0; i < perWriter; ++i)
+                EXPECT_TRUE(VellPrfWriteString(app.c_str(), ("k" + std::to_string(i)).c_str(),
+                                               ("v" + std::to_string(i)).c_str()));
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(vtest::waitPeer(peerA), 0);
+    EXPECT_EQ(vtest::waitPeer(peerB), 0);
+    for (const char* app : {"PeerA", "PeerB", "Thread0", "Thread1", "Thread2"}) {
+        for (int i = 0; i < perWriter; i += 7) {
+            std::string v = "v" + std::to_string(i);
+            v.push_back('\0');
+            EXPECT_EQ(value(app, ("k" + std::to_string(i)).c_str()), v) << app << i;
+        }
+    }
+}
+
+TEST(HomeDir, ChosenFromTheEnvironmentAndCreated) {
+    vtest::TempDir dir;
+    const std::string d = dir.path(), oldHome = getenv("VELL_HOME");
+    struct Case {
+        const char* vellHome;
+        const char* xdg;
+        std::string expected;
+    } cases[] = {
+        {"/vh", "/xdg", "/vh"},
+        {nullptr, "/xdg", "/xdg/vell"},
+        {"", "/xdg", "/xdg/vell"},
+        {nullptr, nullptr, "/home/.local/share/vell"},
+    };
+    for (const auto& c : cases) {
+        auto set = [&](const char* name, const char* v) {
+            if (v) setenv(name, v[0] ? (d + v).c_str() : "", 1);
+            else unsetenv(name);
+        };
+        set("VELL_HOME", c.vellHome);
+        set("XDG_DATA_HOME", c.xdg);
+        setenv("HOME", (d + "/home").c_str(), 1);
+        const char* got = VellHomeDir();
+        EXPECT_EQ(std::string(got), d + c.expected);
+        struct stat st;
+        EXPECT_TRUE(stat(got, &st) == 0 && S_ISDIR(st.st_mode)) << got;
+    }
+    setenv("VELL_HOME", oldHome.c_str(), 1);
+}
+
+} // namespace

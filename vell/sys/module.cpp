@@ -1,0 +1,174 @@
+// Modules: ELF shared objects opened with dlopen. A module loaded twice is the same HMODULE with a
+// use count; its VellModuleEntry sees one attach at the first load and one detach at the last free.
+#include "host/sys/module.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/errors.h"
+#include "vell/sys/path_errors.h"
+
+#ifndef VELL_INSTALL_LIBDIR
+#define VELL_INSTALL_LIBDIR "/usr/local/lib/vell"
+#endif
+
+struct VellModule {
+    void* handle;
+    std::string path;
+    ULONG uses;
+    VellModuleEntryFn entry;
+};
+
+namespace {
+
+// Recursive: a module's attach may load further modules.
+std::recursive_mutex g_lock;
+std::map<std::string, VellModule*>& byPath() {
+    static auto* table = new std::map<std::string, VellModule*>;
+    return *table;
+}
+
+APIRET fail(char* failText, ULONG failLen, APIRET rc, const std::string& text) {
+    if (failText && failLen) {
+        size_t n = std::min<size_t>(text.size(), failLen - 1);
+        std::memcpy(failText, text.data(), n);
+        failText[n] = '\0';
+    }
+    return rc;
+}
+
+bool isFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The search of a bare name: VELL_LIBPATH's folders, then the install's library folder; in each
+// the name as given, then with ".DLL" when it has no extension. Empty when not found.
+std::string search(const std::string& name) {
+    std::vector<std::string> folders;
+    if (const char* lp = std::getenv("VELL_LIBPATH")) {
+        std::string all(lp);
+        for (size_t start = 0, end; start <= all.size(); start = end + 1) {
+            end = all.find(':', start);
+            if (end == std::string::npos) end = all.size();
+            if (end > start) folders.push_back(all.substr(start, end - start));
+        }
+    }
+    folders.push_back(VELL_INSTALL_LIBDIR);
+    std::vector<std::string> names{name};
+    if (name.find('.') == std::string::npos) names.push_back(name + ".DLL");
+    for (const auto& folder : folders)
+        for (const auto& n : names)
+            if (isFile(folder + "/" + n)) return folder + "/" + n;
+    return {};
+}
+
+// True for a 64-bit ELF shared object, the only thing dlopen can load here.
+bool isSharedObject(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    Elf64_Ehdr h;
+    bool ok = read(fd, &h, sizeof h) == static_cast<ssize_t>(sizeof h);
+    close(fd);
+    return ok && std::memcmp(h.e_ident, ELFMAG, SELFMAG) == 0 && h.e_ident[EI_CLASS] == ELFCLASS64 &&
+           h.e_type == ET_DYN;
+}
+
+VellModule* lookup(HMODULE m) {
+    for (auto& [path, mod] : byPath())
+        if (mod == m) return mod;
+    return nullptr;
+}
+
+} // namespace
+
+APIRET VellLoadModule(char* failText, ULONG failLen, const char* nameOrPath, HMODULE* out) {
+    if (failText && failLen) failText[0] = '\0';
+    if (!nameOrPath || !*nameOrPath || !out) return VELLERR_INVALID_PARAMETER;
+    *out = nullptr;
+    std::string path = nameOrPath;
+    if (path.find('/') == std::string::npos) {
+        path = search(path);
+        if (path.empty()) return fail(failText, failLen, VELLERR_FILE_NOT_FOUND, std::string(nameOrPath) + ": not found on the library path");
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        APIRET rc = err == ENOENT ? vell::sys::missingPathResult(path.c_str())
+                    : err == ENOTDIR ? VELLERR_PATH_NOT_FOUND
+                                     : VELLERR_MODULE_FAILED;
+        return fail(failText, failLen, rc, path + ": " + std::strerror(err));
+    }
+    char real[PATH_MAX];
+    if (!realpath(path.c_str(), real)) return fail(failText, failLen, VELLERR_IO, path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode) || !isSharedObject(real))
+        return fail(failText, failLen, VELLERR_BAD_FORMAT, path + ": not a shared object");
+
+    std::lock_guard lk(g_lock);
+    if (auto it = byPath().find(real); it != byPath().end()) {
+        ++it->second->uses;
+        *out = it->second;
+        return VELL_OK;
+    }
+    dlerror();
+    void* handle = dlopen(real, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        return fail(failText, failLen, VELLERR_MODULE_FAILED, why ? why : path + ": cannot be loaded");
+    }
+    auto* mod = new VellModule{handle, real, 1, reinterpret_cast<VellModuleEntryFn>(dlsym(handle, "VellModuleEntry"))};
+    byPath()[real] = mod;
+    if (mod->entry && mod->entry(mod, VELL_MODULE_ATTACH) == 0) {
+        byPath().erase(real);
+        dlclose(handle);
+        delete mod;
+        return fail(failText, failLen, VELLERR_MODULE_FAILED, path + ": its initialisation failed");
+    }
+    *out = mod;
+    return VELL_OK;
+}
+
+APIRET VellQueryProcAddr(HMODULE module, const char* name, void** address) {
+    if (!name || !address) return VELLERR_INVALID_PARAMETER;
+    *address = nullptr;
+    std::lock_guard lk(g_lock);
+    VellModule* mod = lookup(module);
+    if (!mod) return VELLERR_INVALID_HANDLE;
+    *address = dlsym(mod->handle, name);
+    return *address ? VELL_OK : VELLERR_PROC_NOT_FOUND;
+}
+
+APIRET VellQueryModuleName(HMODULE module, ULONG len, char* buffer) {
+    if (!buffer) return VELLERR_INVALID_PARAMETER;
+    std::lock_guard lk(g_lock);
+    VellModule* mod = lookup(module);
+    if (!mod) return VELLERR_INVALID_HANDLE;
+    if (mod->path.size() + 1 > len) return VELLERR_BUFFER_OVERFLOW;
+    std::memcpy(buffer, mod->path.c_str(), mod->path.size() + 1);
+    return VELL_OK;
+}
+
+APIRET VellFreeModule(HMODULE module) {
+    std::lock_guard lk(g_lock);
+    VellModule* mod = lookup(module);
+    if (!mod) return VELLERR_INVALID_HANDLE;
+    if (--mod->uses > 0) return VELL_OK;
+    if (mod->entry) mod->entry(mod, VELL_MODULE_DETACH);
+    byPath().erase(mod->path);
+    dlclose(mod->handle);
+    delete mod;
+    return VELL_OK;
+}
