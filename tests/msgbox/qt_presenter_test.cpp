@@ -41,7 +41,7 @@ TEST(MsgBoxQt, BoxFromAnotherThreadRunsOnTheGuiThread) {
         caption = mb->windowTitle();
         text = mb->text();
         icon = mb->icon();
-        defaultIsNo = mb->defaultButton() == mb->button(QMessageBox::No);
+        defaultIsNo = static_cast<QAbstractButton*>(mb->defaultButton()) == mb->button(QMessageBox::No);
         mb->button(QMessageBox::Cancel)->click();
     });
     poll.start(10);
