@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
@@ -41,7 +42,7 @@ TEST(MsgBoxQt, BoxFromAnotherThreadRunsOnTheGuiThread) {
         caption = mb->windowTitle();
         text = mb->text();
         icon = mb->icon();
-        defaultIsNo = static_cast<QAbstractButton*>(mb->defaultButton()) == mb->button(QMessageBox::No);
+        defaultIsNo = mb->defaultButton() == mb->button(QMessageBox::No);
         mb->button(QMessageBox::Cancel)->click();
     });
     poll.start(10);
