@@ -162,7 +162,7 @@ TEST(Guard, CatchesStackOverflowOnItsOwnSignalStack) {
 // Under the sanitizers an unguarded fault is reported by their handler (and the process exits),
 // which is exactly what "as if we had no handler" means there.
 #if defined(__SANITIZE_ADDRESS__)
-#define EXPECT_DIES_OF(statement, signo) EXPECT_DEATH(statement, "")
+#define EXPECT_DIES_OF(statement, signo) EXPECT_DEATH(statement, "AddressSanitizer")
 #else
 #define EXPECT_DIES_OF(statement, signo) EXPECT_EXIT(statement, testing::KilledBySignal(signo), "")
 #endif

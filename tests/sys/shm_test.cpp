@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/errors.h"
+#include "host/sys/shm.h"
+#include "sys/peer.h"
+#include "tests/sys/peer_layout.h"
+
+namespace {
+
+std::string uniqueName(const char* what) { return std::string("test.") + what + "." + std::to_string(getpid()); }
+
+TEST(SharedMem, AnotherProcessOpensItAtTheSameAddress) {
+    const std::string name = uniqueName("peer");
+    void* base = nullptr;
+    ASSERT_EQ(VellAllocSharedMem(&base, name.c_str(), 3000), VELL_OK);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(base), VellSharedMemAddress(name.c_str()));
+    auto* block = static_cast<PeerBlock*>(base);
+    EXPECT_EQ(block->peerBase, 0u); // zero-filled
+    std::strcpy(block->greeting, kGreeting);
+
+    EXPECT_EQ(vtest::waitPeer(vtest::startPeer({"shm-open", name})), 0);
+    EXPECT_EQ(block->peerBase, reinterpret_cast<uintptr_t>(base));
+    EXPECT_EQ(block->peerSize, 3000u);
+    EXPECT_STREQ(block->reply, kReply);
+    ASSERT_EQ(VellFreeMem(base), VELL_OK);
+    // The creator's release removes the name.
+    EXPECT_EQ(vtest::waitPeer(vtest::startPeer({"shm-open", name})), 2);
+}
+
+TEST(SharedMem, SameProcessSharesOneMappingUntilTheLastRelease) {
+    const std::string name = uniqueName("self");
+    void *created = nullptr, *opened = nullptr;
+    ASSERT_EQ(VellAllocSharedMem(&created, name.c_str(), 100), VELL_OK);
+    ULONG size = 0;
+    ASSERT_EQ(VellGetNamedSharedMem(&opened, name.c_str(), &size), VELL_OK);
+    EXPECT_EQ(opened, created);
+    EXPECT_EQ(size, 100u);
+    ASSERT_EQ(VellFreeMem(opened), VELL_OK); // the reader lets go; the creator still uses it
+    static_cast<char*>(created)[99] = 'z';
+    ASSERT_EQ(VellGetNamedSharedMem(&opened, name.c_str(), nullptr), VELL_OK);
+    ASSERT_EQ(VellFreeMem(opened), VELL_OK);
+    ASSERT_EQ(VellFreeMem(created), VELL_OK);
+    EXPECT_EQ(VellFreeMem(created), VELLERR_INVALID_HANDLE);
+    EXPECT_EQ(VellGetNamedSharedMem(&opened, name.c_str(), nullptr), VELLERR_NOT_FOUND);
+}
+
+TEST(SharedMem, NamesAndErrors) {
+    const std::string longest(VELL_SHM_MAX_NAME, 'n'), tooLong(VELL_SHM_MAX_NAME + 1, 'n');
+    void* base = nullptr;
+    struct Case {
+        const char* name;
+        APIRET rc;
+    } bad[] = {{nullptr, VELLERR_INVALID_PARAMETER}, {"", VELLERR_INVALID_PARAMETER},
+               {"a/b", VELLERR_INVALID_PARAMETER}, {tooLong.c_str(), VELLERR_INVALID_PARAMETER}};
+    for (const auto& c : bad) {
+        EXPECT_EQ(VellAllocSharedMem(&base, c.name, 10), c.rc) << (c.name ? c.name : "(null)");
+        EXPECT_EQ(VellGetNamedSharedMem(&base, c.name, nullptr), c.rc) << (c.name ? c.name : "(null)");
+        EXPECT_EQ(VellSharedMemAddress(c.name), 0u);
+    }
+    EXPECT_EQ(VellGetNamedSharedMem(&base, uniqueName("never").c_str(), nullptr), VELLERR_NOT_FOUND);
+    EXPECT_EQ(VellFreeMem(&base), VELLERR_INVALID_HANDLE);
+
+    const std::string name = longest.substr(0, VELL_SHM_MAX_NAME - 10) + std::to_string(getpid() % 1000000);
+    ASSERT_EQ(VellAllocSharedMem(&base, name.c_str(), 10), VELL_OK);
+    void* again = nullptr;
+    EXPECT_EQ(VellAllocSharedMem(&again, name.c_str(), 10), VELLERR_ALREADY_EXISTS);
+    EXPECT_EQ(VellFreeMem(base), VELL_OK);
+    EXPECT_EQ(VellAllocSharedMem(&base, uniqueName("empty").c_str(), 0), VELLERR_INVALID_PARAMETER);
+}
+
+TEST(SharedMem, AddressesAreBelow4GiBAlignedAndFixedByTheName) {
+    for (const char* n : {"a", "b", "QUERYGROUPCONTENT", "x.y.z"}) {
+        uintptr_t a = VellSharedMemAddress(n);
+        EXPECT_GE(a, 0x50000000u) << n;
+        EXPECT_LT(a, 0xB0000000u) << n;
+        EXPECT_EQ(a % 0x10000, 0u) << n;
+        EXPECT_EQ(VellSharedMemAddress(n), a) << n;
+    }
+    EXPECT_NE(VellSharedMemAddress("a"), VellSharedMemAddress("b"));
+}
+
+TEST(SharedMem, TakenAddressFailsWithoutLeavingTheName) {
+    const std::string name = uniqueName("taken");
+    void* where = reinterpret_cast<void*>(VellSharedMemAddress(name.c_str()));
+    void* squat = mmap(where, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    ASSERT_EQ(squat, where);
+    void* base = nullptr;
+    EXPECT_EQ(VellAllocSharedMem(&base, name.c_str(), 100), VELLERR_ADDRESS_IN_USE);
+    munmap(squat, 4096);
+    ASSERT_EQ(VellAllocSharedMem(&base, name.c_str(), 100), VELL_OK); // the failed try left no name
+    EXPECT_EQ(base, where);
+    EXPECT_EQ(VellFreeMem(base), VELL_OK);
+}
+
+} // namespace
