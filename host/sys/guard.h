@@ -17,11 +17,14 @@ struct VellGuard;
 
 enum VellGuardAnswer : int {
     VELL_GUARD_CONTINUE_SEARCH = 0, // not handled: the next registration (finally the host) decides
-    VELL_GUARD_HANDLED = 1,         // the handler dealt with it (it normally never returns at all)
+    VELL_GUARD_HANDLED = 1,         // the handler dealt with it (it normally never returns at all;
+                                    // if it does return, the faulting access runs again)
 };
 
 // Called on the faulting thread with the signal number and the faulting address. To resume, the
-// handler calls siglongjmp(guard->resume, -1) and does not return.
+// handler calls siglongjmp(guard->resume, -1) and does not return. Save the point with
+// sigsetjmp(resume, 1): the fault's signal is blocked while the handler runs, and only the saved
+// mask unblocks it again after the jump.
 typedef int (*VellGuardHandler)(VellGuard* guard, int signo, void* faultAddress);
 
 struct VellGuard {

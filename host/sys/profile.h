@@ -16,7 +16,8 @@ BOOL VellPrfQuerySize(const char* app, const char* key, ULONG* size);
 // Key list of an application (key NULL) or application list (app NULL): names each ended by a
 // zero byte, the list ended by an empty name. *size in/out as for VellPrfQueryData.
 BOOL VellPrfQueryNames(const char* app, void* buffer, ULONG* size);
-// Writes a value. data NULL deletes the key; key NULL deletes the whole application.
+// Writes a value. data NULL deletes the key; key NULL deletes the whole application. Empty
+// application or key names are refused (FALSE): they would end a name list early.
 BOOL VellPrfWriteData(const char* app, const char* key, const void* data, ULONG size);
 // Text values are stored with their terminating zero.
 BOOL VellPrfWriteString(const char* app, const char* key, const char* text);

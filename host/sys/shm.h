@@ -11,7 +11,10 @@ APIRET VellAllocSharedMem(void** base, const char* name, ULONG size);
 // Opens an existing block for reading and writing at its fixed address; size (may be NULL)
 // receives the block's size so writers can check it. VELLERR_NOT_FOUND when there is none.
 APIRET VellGetNamedSharedMem(void** base, const char* name, ULONG* size);
-// Unmaps the block in this process; the creator's release also removes the name.
+// A process that opens a block it has mapped already (its own, say) gets the same mapping back;
+// every successful create or open needs one VellFreeMem.
+// Unmaps the block in this process at its last release there; when that process created the
+// block, the name is removed too. VELLERR_INVALID_HANDLE for an address that is no block.
 APIRET VellFreeMem(void* base);
 // The address a name maps at (for tests and diagnostics).
 uintptr_t VellSharedMemAddress(const char* name);
