@@ -13,6 +13,7 @@ public:
 class VellProgram : public VellAbstract {
 public:
     explicit VellProgram(M_VellObject* classObject);
+    ~VellProgram() override;
     // EXENAME and PARAMETERS (and the base keywords).
     BOOL vellSetup(const char* setupString) override;
     BOOL vellSaveState() override;

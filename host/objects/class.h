@@ -19,6 +19,7 @@
 // asks for its parent through the parent's own creation function (VellFolderNewClass, ...).
 #include <cstdarg>
 
+#include "host/errors.h"
 #include "host/sys/module.h"
 #include "host/types.h"
 

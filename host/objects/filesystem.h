@@ -29,6 +29,7 @@ public:
 class VellFolder : public VellFileSystem {
 public:
     explicit VellFolder(M_VellObject* classObject);
+    ~VellFolder() override;
     void vellUnInitData() override;
 
     // Reads the directory (and the folder's abstract objects): wakes every object in it, passes
@@ -46,7 +47,8 @@ public:
     // --- hooks ------------------------------------------------------------------------------------
     // An object joins the contents (awake; the folder's use of it). TRUE when accepted.
     virtual BOOL vellAddToContent(VellObject* object);
-    // An object leaves the contents (moved away, destroyed or made dormant).
+    // An object leaves the contents (moved away or destroyed; not when it is made dormant: a
+    // dormant object still belongs to its folder).
     virtual BOOL vellDeleteFromContent(VellObject* object);
     virtual BOOL vellSetFldrAttr(ULONG attributes, ULONG view);
     virtual BOOL vellSetFldrFont(const char* font, ULONG view);

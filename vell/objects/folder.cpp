@@ -1,0 +1,208 @@
+// File-system objects: data files, folders with their contents and populate, the desktop.
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/sys/profile.h"
+#include "vell/objects/internal.h"
+
+using namespace vellmodel;
+
+extern char** environ;
+
+VellFileSystem::VellFileSystem(M_VellObject* classObject) : VellObject(classObject) {
+    I(this).kind = ObjectKind::FileSystem;
+}
+
+std::string VellFileSystem::vellQueryPath() const {
+    std::lock_guard lk(I(this).mu);
+    return I(this).path;
+}
+
+BOOL VellFileSystem::vellQueryFilename(char* buffer, ULONG size, BOOL qualified) const {
+    std::string p = vellQueryPath();
+    std::string n = qualified ? p : p.substr(p.find_last_of('/') + 1);
+    if (!buffer || !size) return FALSE;
+    size_t len = std::min<size_t>(n.size(), size - 1);
+    std::memcpy(buffer, n.data(), len);
+    buffer[len] = '\0';
+    return len == n.size();
+}
+
+VellDataFile::VellDataFile(M_VellObject* classObject) : VellFileSystem(classObject) {}
+
+HWND VellDataFile::vellOpen(HWND container, ULONG view, MPARAM param) {
+    if (view == VELL_OPEN_DEFAULT) view = vellQueryDefaultView();
+    if (view != VELL_OPEN_RUNNING) return VellFileSystem::vellOpen(container, view, param);
+    // The file is handed to the desktop's opener as an argument; it is never run as a command.
+    std::string path = vellQueryPath();
+    char* argv[] = {const_cast<char*>("xdg-open"), path.data(), nullptr};
+    pid_t pid;
+    posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    return 0; // the file opens in another program: no view of ours
+}
+
+VellFolder::VellFolder(M_VellObject* classObject) : VellFileSystem(classObject), contents_(new Contents) {}
+VellFolder::~VellFolder() { delete contents_; }
+
+namespace {
+// An object whose file vanished behind our back: out of the tables, so its handle names nothing;
+// freed unless someone still holds it.
+void forgetVanished(VellObject* o) {
+    cancelSave(o);
+    drop(o);
+    waitUnpinned(o);
+    {
+        std::lock_guard lk(I(o).mu);
+        if (I(o).locks || I(o).useList) return;
+    }
+    o->vellUnInitData();
+    destroyInstance(o);
+}
+} // namespace
+
+void VellFolder::vellUnInitData() {
+    {
+        std::lock_guard lk(contents_->mu);
+        contents_->list.clear();
+        contents_->members.clear();
+        contents_->populated = false;
+    }
+    VellFileSystem::vellUnInitData();
+}
+
+BOOL VellFolder::vellQueryFullPath(char* buffer, ULONG size) const { return vellQueryFilename(buffer, size, TRUE); }
+BOOL VellFolder::vellIsPopulated() const {
+    std::lock_guard lk(contents_->mu);
+    return contents_->populated;
+}
+
+BOOL VellFolder::vellPopulate() {
+    std::lock_guard once(contents_->populate);
+    std::string dir = vellQueryPath();
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return FALSE;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+
+    std::vector<VellObject*> present;
+    present.reserve(names.size());
+    for (const auto& n : names)
+        if (VellObject* o = objectForPath(dir + "/" + n)) present.push_back(o);
+    // Abstract objects live in the profile under the folder's handle; a folder without a handle has
+    // none.
+    HOBJECT h;
+    {
+        std::lock_guard lk(I(this).mu);
+        h = I(this).handle;
+    }
+    if (h) {
+        std::string app = abstractApp(h);
+        ULONG size = 0;
+        if (VellPrfQuerySize(app.c_str(), nullptr, &size) && size) {
+            std::vector<char> keys(size);
+            if (VellPrfQueryNames(app.c_str(), keys.data(), &size))
+                for (const char* k = keys.data(); k < keys.data() + size && *k; k += std::strlen(k) + 1)
+                    if (VellObject* o = wake(HOBJECT(std::strtoul(k, nullptr, 16)))) present.push_back(o);
+        }
+    }
+    for (VellObject* o : present) {
+        bool member;
+        {
+            std::lock_guard lk(contents_->mu);
+            member = contents_->members.count(o) != 0;
+        }
+        if (!member) vellAddToContent(o);
+    }
+    // Objects that went from disk (or from the profile) since the last look leave the contents.
+    std::vector<VellObject*> gone;
+    {
+        std::lock_guard lk(contents_->mu);
+        std::set<VellObject*> now(present.begin(), present.end());
+        for (VellObject* o : contents_->list)
+            if (!now.count(o)) gone.push_back(o);
+        contents_->populated = true;
+    }
+    for (VellObject* o : gone) {
+        if (I(o).kind == ObjectKind::FileSystem) {
+            struct stat st;
+            if (::stat(static_cast<VellFileSystem*>(o)->vellQueryPath().c_str(), &st) == 0) continue; // joined meanwhile
+        }
+        vellDeleteFromContent(o);
+        {
+            std::lock_guard lk(contents_->mu);
+            if (contents_->members.erase(o)) std::erase(contents_->list, o);
+        }
+        forgetVanished(o);
+    }
+    return TRUE;
+}
+
+VellObject* VellFolder::vellQueryContent(VellObject* prev) {
+    std::lock_guard lk(contents_->mu);
+    auto& l = contents_->list;
+    if (!prev) return l.empty() ? nullptr : l.front();
+    for (size_t i = 0; i + 1 < l.size(); ++i)
+        if (l[i] == prev) return l[i + 1];
+    return nullptr;
+}
+
+ULONG VellFolder::vellQueryContentCount() const {
+    std::lock_guard lk(contents_->mu);
+    return ULONG(contents_->list.size());
+}
+
+BOOL VellFolder::vellAddToContent(VellObject* object) {
+    if (!object || object == this) return FALSE;
+    std::lock_guard lk(contents_->mu);
+    if (contents_->members.insert(object).second) contents_->list.push_back(object);
+    return TRUE;
+}
+
+BOOL VellFolder::vellDeleteFromContent(VellObject* object) {
+    std::lock_guard lk(contents_->mu);
+    if (!contents_->members.erase(object)) return FALSE;
+    std::erase(contents_->list, object);
+    return TRUE;
+}
+
+BOOL VellFolder::vellSetFldrAttr(ULONG attributes, ULONG view) {
+    std::lock_guard lk(contents_->mu);
+    contents_->attrs[view] = attributes;
+    return TRUE;
+}
+
+BOOL VellFolder::vellSetFldrFont(const char* font, ULONG view) {
+    if (!font) return FALSE;
+    std::lock_guard lk(contents_->mu);
+    contents_->fonts[view] = font;
+    return TRUE;
+}
+
+ULONG VellFolder::vellQueryFldrAttr(ULONG view) const {
+    std::lock_guard lk(contents_->mu);
+    auto it = contents_->attrs.find(view);
+    return it == contents_->attrs.end() ? 0 : it->second;
+}
+
+std::string VellFolder::vellQueryFldrFont(ULONG view) const {
+    std::lock_guard lk(contents_->mu);
+    auto it = contents_->fonts.find(view);
+    return it == contents_->fonts.end() ? std::string() : it->second;
+}
+
+ULONG VellFolder::vellQueryDefaultView() { return VellFileSystem::vellQueryDefaultView(); }
+
+VellDesktop::VellDesktop(M_VellObject* classObject) : VellFolder(classObject) {}
+
+ULONG VellDesktop::vellQueryStyle() {
+    return VellFolder::vellQueryStyle() | VELL_STYLE_NODELETE | VELL_STYLE_NOMOVE | VELL_STYLE_NORENAME |
+           VELL_STYLE_NOCOPY;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// Shared inside the object model only: the per-object bookkeeping and the model's tables.
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/objects/objects.h"
+#include "host/sys/mutex.h"
+
+enum class ObjectKind { FileSystem, Abstract };
+
+struct VellObject::Impl {
+    M_VellObject* cls = nullptr;
+    mutable std::mutex mu; // guards the fields below
+    HOBJECT handle = 0;    // 0 until a file-system object is first asked for it
+    ObjectKind kind = ObjectKind::Abstract;
+    std::string path;       // file-system objects: the full path
+    std::string title;      // abstract objects: the title; file-system objects: the file name
+    HOBJECT folderHandle = 0; // abstract objects: the folder they live in
+    ULONG locks = 0;
+    ULONG flags = 0;
+    ULONG defaultView = 0;  // 0: the class's default
+    std::string objectId;
+    std::set<void*> memory;
+    VellUseItem* useList = nullptr;
+    std::map<HWND, std::string> views;
+    HMTX objectLock = nullptr;
+    std::chrono::steady_clock::time_point touched = std::chrono::steady_clock::now();
+    // Model state, guarded by the model lock.
+    bool ready = false;      // vellInitData (and restore) done
+    std::thread::id waker;   // the thread running them
+    bool registered = false; // in the model's tables
+    int pins = 0;            // threads working on the object outside the model lock
+};
+
+struct VellFolder::Contents {
+    mutable std::mutex mu;
+    std::vector<VellObject*> list; // awake contents in joining order
+    std::set<VellObject*> members;
+    std::mutex populate;           // one populate at a time
+    bool populated = false;
+    std::map<ULONG, ULONG> attrs;
+    std::map<ULONG, std::string> fonts;
+};
+
+// The object model's private entry points (object.cpp, model.cpp, folder.cpp, operations.cpp).
+struct VellObjectAccess {
+    using Impl = VellObject::Impl;
+    using Contents = VellFolder::Contents;
+    static Impl& impl(const VellObject* o) { return *o->impl_; }
+    static Contents& contents(VellFolder* f) { return *f->contents_; }
+};
+inline VellObjectAccess::Impl& I(const VellObject* o) { return VellObjectAccess::impl(o); }
+
+namespace vellmodel {
+
+// Profile application names for one handle.
+std::string hex(HOBJECT h);
+std::string objectApp(HOBJECT h); // "Vell:Object:<HEX>": the object's own properties
+std::string stateApp(HOBJECT h);  // "Vell:State:<HEX>": saved state
+std::string abstractApp(HOBJECT folder); // "Vell:Abstract:<HEX>": abstract objects of a folder
+constexpr const char* APP_HANDLES = "Vell:Handles"; // "<HEX>" -> class \0 kind \0 location \0
+constexpr const char* APP_PATHS = "Vell:Paths";     // full path -> 4-byte handle
+
+struct Record {
+    std::string cls;
+    ObjectKind kind = ObjectKind::Abstract;
+    std::string path;    // file-system objects
+    HOBJECT folder = 0;  // abstract objects
+};
+bool readRecord(HOBJECT h, Record* out);
+void writeRecord(HOBJECT h, const Record& r);
+HOBJECT handleForPath(const std::string& path);
+HOBJECT allocateHandle();
+void forgetHandle(HOBJECT h); // removes the record, the object's properties, state and ids
+
+// Model tables. All take the model lock themselves.
+bool active();
+// Puts a new, uninitialised object in the tables; an awake object for the same handle or path wins
+// (the new one is deleted and the winner returned).
+VellObject* adopt(VellObject* obj);
+void setHandle(VellObject* obj, HOBJECT h);
+void changePath(VellObject* obj, const std::string& newPath); // also every awake descendant
+void drop(VellObject* obj); // out of the tables (destroyed or dormant); the caller frees it
+VellObject* awakeByHandle(HOBJECT h);
+VellObject* awakeByPath(const std::string& path);
+// Runs vellInitData (and vellRestoreState when restore) on a just-adopted object, marks it ready
+// and wakes threads waiting for it.
+void finishWaking(VellObject* obj, bool restore);
+// Waits until obj is ready (unless the calling thread is waking it).
+void waitReady(VellObject* obj);
+void pin(VellObject* obj);
+void unpin(VellObject* obj);
+void waitUnpinned(VellObject* obj);
+
+// Wakes or creates the object for a full path (a directory becomes a folder, a file a data file,
+// unless its record names another class). NULL when nothing is there.
+VellObject* objectForPath(const std::string& path);
+VellObject* wake(HOBJECT h);
+
+// Deferred saves.
+void requestSave(VellObject* obj);
+void cancelSave(VellObject* obj);
+void startSaver();
+void stopSaver();
+
+// Joins obj to its folder's contents when the folder is awake (through vellAddToContent).
+void joinFolder(VellObject* obj);
+// Removes obj from its folder's awake contents; hook TRUE calls vellDeleteFromContent.
+void leaveFolder(VellObject* obj, bool hook);
+
+std::string desktopPath();
+// Releases what the object holds (memory blocks, its object lock) and deletes it.
+void destroyInstance(VellObject* obj);
+
+} // namespace vellmodel

@@ -1,0 +1,462 @@
+// The object model's tables: awake objects by handle and by path, waking objects from the handle
+// table, the model's start and stop, and dormancy.
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "host/sys/profile.h"
+#include "vell/objects/internal.h"
+
+namespace vellmodel {
+
+namespace {
+
+struct Model {
+    std::mutex mu; // the model lock: the tables below and the model fields of every object
+    std::condition_variable cv;
+    bool active = false;
+    std::unordered_map<HOBJECT, VellObject*> byHandle;
+    std::unordered_map<std::string, VellObject*> byPath;
+    std::unordered_set<VellObject*> all;
+    VellDesktop* desktop = nullptr;
+};
+
+Model& model() {
+    static Model* m = new Model; // never destroyed: threads may still ask while the process ends
+    return *m;
+}
+
+void touch(VellObject* o) {
+    std::lock_guard lk(I(o).mu);
+    I(o).touched = std::chrono::steady_clock::now();
+}
+
+std::string parentPath(const std::string& path) {
+    auto pos = path.find_last_of('/');
+    if (pos == std::string::npos || pos == 0) return "/";
+    return path.substr(0, pos);
+}
+
+void loadProperties(VellObject* o, HOBJECT h) {
+    std::string app = objectApp(h);
+    auto& im = I(o);
+    char buf[VELL_MAX_TITLE * 4];
+    ULONG v = 0, size = sizeof v;
+    std::lock_guard lk(im.mu);
+    if (im.kind == ObjectKind::Abstract && VellPrfQueryString(app.c_str(), "Title", nullptr, buf, sizeof buf))
+        im.title = buf;
+    if (VellPrfQueryData(app.c_str(), "DefaultView", &v, &size) && size == sizeof v) im.defaultView = v;
+    size = sizeof v;
+    if (VellPrfQueryData(app.c_str(), "Flags", &v, &size) && size == sizeof v) im.flags = v;
+    if (VellPrfQueryString(app.c_str(), "ObjectId", nullptr, buf, sizeof buf)) im.objectId = buf;
+}
+
+VellObject* instantiate(const std::string& className, const char* fallback) {
+    M_VellObject* cls = VellFindClass(className.c_str());
+    if (!cls && fallback) cls = VellFindClass(fallback);
+    if (!cls) return nullptr;
+    return cls->vellNewInstance();
+}
+
+} // namespace
+
+bool active() {
+    std::lock_guard lk(model().mu);
+    return model().active;
+}
+
+std::string desktopPath() { return std::string(VellHomeDir()) + "/Desktop"; }
+
+VellObject* adopt(VellObject* obj) {
+    Model& m = model();
+    VellObject* winner = nullptr;
+    {
+        std::lock_guard lk(m.mu);
+        auto& im = I(obj);
+        if (im.handle) {
+            auto it = m.byHandle.find(im.handle);
+            if (it != m.byHandle.end()) winner = it->second;
+        }
+        if (!winner && im.kind == ObjectKind::FileSystem) {
+            auto it = m.byPath.find(im.path);
+            if (it != m.byPath.end()) winner = it->second;
+        }
+        if (!winner) {
+            if (im.handle) m.byHandle[im.handle] = obj;
+            if (im.kind == ObjectKind::FileSystem) m.byPath[im.path] = obj;
+            m.all.insert(obj);
+            im.registered = true;
+            im.waker = std::this_thread::get_id();
+            return obj;
+        }
+    }
+    destroyInstance(obj);
+    waitReady(winner);
+    return winner;
+}
+
+void setHandle(VellObject* obj, HOBJECT h) {
+    std::lock_guard lk(model().mu);
+    {
+        std::lock_guard ok(I(obj).mu);
+        I(obj).handle = h;
+    }
+    if (I(obj).registered) model().byHandle[h] = obj;
+}
+
+void changePath(VellObject* obj, const std::string& newPath) {
+    Model& m = model();
+    std::string old;
+    {
+        std::lock_guard lk(I(obj).mu);
+        old = I(obj).path;
+    }
+    std::string prefix = old + "/";
+    {
+        std::lock_guard lk(m.mu);
+        std::vector<std::pair<std::string, VellObject*>> moved;
+        for (auto& [p, o] : m.byPath)
+            if (p == old || p.compare(0, prefix.size(), prefix) == 0) moved.emplace_back(p, o);
+        for (auto& [p, o] : moved) {
+            m.byPath.erase(p);
+            std::string np = newPath + p.substr(old.size());
+            m.byPath[np] = o;
+            std::lock_guard ok(I(o).mu);
+            I(o).path = np;
+            if (o == obj) I(o).title = np.substr(np.find_last_of('/') + 1);
+        }
+        if (!I(obj).registered) {
+            std::lock_guard ok(I(obj).mu);
+            I(obj).path = newPath;
+            I(obj).title = newPath.substr(newPath.find_last_of('/') + 1);
+        }
+    }
+    // Records of every handle at or below the old path, awake or dormant.
+    ULONG size = 0;
+    if (!VellPrfQuerySize(APP_PATHS, nullptr, &size) || !size) return;
+    std::vector<char> names(size);
+    if (!VellPrfQueryNames(APP_PATHS, names.data(), &size)) return;
+    std::vector<std::string> keys;
+    for (const char* p = names.data(); p < names.data() + size && *p; p += std::strlen(p) + 1) {
+        std::string k = p;
+        if (k == old || k.compare(0, prefix.size(), prefix) == 0) keys.push_back(k);
+    }
+    for (auto& k : keys) {
+        HOBJECT h = handleForPath(k);
+        VellPrfWriteData(APP_PATHS, k.c_str(), nullptr, 0);
+        if (!h) continue;
+        Record r;
+        readRecord(h, &r);
+        r.path = newPath + k.substr(old.size());
+        writeRecord(h, r);
+    }
+}
+
+void drop(VellObject* obj) {
+    Model& m = model();
+    std::lock_guard lk(m.mu);
+    auto& im = I(obj);
+    if (!im.registered) return;
+    if (im.handle) {
+        auto it = m.byHandle.find(im.handle);
+        if (it != m.byHandle.end() && it->second == obj) m.byHandle.erase(it);
+    }
+    if (im.kind == ObjectKind::FileSystem) {
+        auto it = m.byPath.find(im.path);
+        if (it != m.byPath.end() && it->second == obj) m.byPath.erase(it);
+    }
+    m.all.erase(obj);
+    im.registered = false;
+    if (obj == m.desktop) m.desktop = nullptr;
+    m.cv.notify_all();
+}
+
+VellObject* awakeByHandle(HOBJECT h) {
+    std::lock_guard lk(model().mu);
+    auto it = model().byHandle.find(h);
+    return it == model().byHandle.end() ? nullptr : it->second;
+}
+
+VellObject* awakeByPath(const std::string& path) {
+    std::lock_guard lk(model().mu);
+    auto it = model().byPath.find(path);
+    return it == model().byPath.end() ? nullptr : it->second;
+}
+
+void finishWaking(VellObject* obj, bool restore) {
+    obj->vellInitData();
+    if (restore) obj->vellRestoreState(0);
+    std::lock_guard lk(model().mu);
+    I(obj).ready = true;
+    I(obj).waker = std::thread::id();
+    model().cv.notify_all();
+}
+
+void waitReady(VellObject* obj) {
+    std::unique_lock lk(model().mu);
+    model().cv.wait(lk, [&] {
+        return I(obj).ready || !I(obj).registered || I(obj).waker == std::this_thread::get_id();
+    });
+}
+
+void pin(VellObject* obj) {
+    std::lock_guard lk(model().mu);
+    ++I(obj).pins;
+}
+
+void unpin(VellObject* obj) {
+    std::lock_guard lk(model().mu);
+    --I(obj).pins;
+    model().cv.notify_all();
+}
+
+void waitUnpinned(VellObject* obj) {
+    std::unique_lock lk(model().mu);
+    model().cv.wait(lk, [&] { return I(obj).pins == 0; });
+}
+
+VellObject* wake(HOBJECT h) {
+    if (!h || !active()) return nullptr;
+    if (VellObject* o = awakeByHandle(h)) {
+        waitReady(o);
+        touch(o);
+        return o;
+    }
+    Record r;
+    if (!readRecord(h, &r)) return nullptr;
+    if (r.kind == ObjectKind::FileSystem) {
+        struct stat st;
+        if (::stat(r.path.c_str(), &st) != 0) return nullptr; // the file is gone: the handle names nothing
+        // Awake under its path but not yet asked for its handle.
+        if (VellObject* o = awakeByPath(r.path)) {
+            waitReady(o);
+            if (!o->vellQueryHandle()) return nullptr;
+            return o;
+        }
+    }
+    VellObject* obj = instantiate(r.cls, r.kind == ObjectKind::FileSystem ? "VellDataFile" : nullptr);
+    if (!obj) return nullptr;
+    {
+        auto& im = I(obj);
+        std::lock_guard lk(im.mu);
+        im.handle = h;
+        im.kind = r.kind;
+        im.path = r.path;
+        im.folderHandle = r.folder;
+        if (r.kind == ObjectKind::FileSystem) im.title = r.path.substr(r.path.find_last_of('/') + 1);
+    }
+    loadProperties(obj, h);
+    VellObject* won = adopt(obj);
+    if (won != obj) return won;
+    finishWaking(obj, true);
+    joinFolder(obj);
+    return obj;
+}
+
+VellObject* objectForPath(const std::string& rawPath) {
+    if (!active() || rawPath.empty()) return nullptr;
+    std::string path = std::filesystem::path(rawPath).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (VellObject* o = awakeByPath(path)) {
+        waitReady(o);
+        touch(o);
+        return o;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return nullptr;
+    bool dir = S_ISDIR(st.st_mode);
+    HOBJECT h = handleForPath(path);
+    Record r;
+    if (h && readRecord(h, &r)) return wake(h);
+    const char* cls = dir ? (path == desktopPath() ? "VellDesktop" : "VellFolder") : "VellDataFile";
+    VellObject* obj = instantiate(cls, nullptr);
+    if (!obj) return nullptr;
+    {
+        auto& im = I(obj);
+        std::lock_guard lk(im.mu);
+        im.kind = ObjectKind::FileSystem;
+        im.path = path;
+        im.title = path.substr(path.find_last_of('/') + 1);
+    }
+    VellObject* won = adopt(obj);
+    if (won != obj) return won;
+    finishWaking(obj, false);
+    return obj;
+}
+
+void joinFolder(VellObject* obj) {
+    VellObject* folder = nullptr;
+    auto& im = I(obj);
+    if (im.kind == ObjectKind::FileSystem) {
+        std::string p;
+        {
+            std::lock_guard lk(im.mu);
+            p = im.path;
+        }
+        if (p == desktopPath()) return;
+        folder = awakeByPath(parentPath(p));
+    } else {
+        folder = awakeByHandle(im.folderHandle);
+    }
+    auto* f = dynamic_cast<VellFolder*>(folder);
+    if (!f || f == obj) return;
+    waitReady(f);
+    {
+        auto& c = VellObjectAccess::contents(f);
+        std::lock_guard lk(c.mu);
+        if (c.members.count(obj)) return;
+    }
+    f->vellAddToContent(obj);
+}
+
+void leaveFolder(VellObject* obj, bool hook) {
+    VellFolder* f = obj->vellQueryFolder();
+    if (!f) return;
+    {
+        auto& c = VellObjectAccess::contents(f);
+        std::lock_guard lk(c.mu);
+        if (!c.members.count(obj)) return;
+    }
+    if (hook) {
+        f->vellDeleteFromContent(obj);
+    }
+    // The base hook removes it; a subclass that did not call its parent must not leave it behind.
+    auto& c = VellObjectAccess::contents(f);
+    std::lock_guard lk(c.mu);
+    if (c.members.erase(obj)) std::erase(c.list, obj);
+}
+
+void destroyInstance(VellObject* obj) {
+    if (!obj) return;
+    auto& im = I(obj);
+    for (void* b : im.memory) std::free(b);
+    im.memory.clear();
+    if (im.objectLock) VellCloseMutex(im.objectLock);
+    im.objectLock = nullptr;
+    delete obj;
+}
+
+// The desktop: its directory, its record and its object id.
+static VellDesktop* wakeDesktop() {
+    std::string path = desktopPath();
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    HOBJECT h = 0;
+    ULONG size = sizeof h;
+    if (VellPrfQueryData(VELL_APP_LOCATION, VELL_DESKTOP_ID, &h, &size) && size == sizeof h) {
+        Record r;
+        if (!readRecord(h, &r) || r.kind != ObjectKind::FileSystem || r.path != path) h = 0;
+    } else {
+        h = 0;
+    }
+    if (!h) {
+        h = allocateHandle();
+        writeRecord(h, Record{"VellDesktop", ObjectKind::FileSystem, path, 0});
+        VellPrfWriteData(VELL_APP_LOCATION, VELL_DESKTOP_ID, &h, sizeof h);
+        VellPrfWriteString(objectApp(h).c_str(), "ObjectId", VELL_DESKTOP_ID);
+    }
+    return dynamic_cast<VellDesktop*>(wake(h));
+}
+
+} // namespace vellmodel
+
+using namespace vellmodel;
+
+APIRET VellObjectModelInit(const char* home) {
+    Model& m = model();
+    {
+        std::lock_guard lk(m.mu);
+        if (m.active) return VELL_OK;
+    }
+    if (home && *home && std::string(home) != VellHomeDir()) {
+        VellPrfClose();
+        setenv("VELL_HOME", home, 1);
+    }
+    VellClassManagerEnsure();
+    for (auto fn : {VellObjectNewClass, VellDataFileNewClass, VellFolderNewClass, VellDesktopNewClass,
+                    VellProgramNewClass, VellShadowNewClass})
+        if (!fn(VELL_HOST_CLASS_MAJOR, VELL_HOST_CLASS_MINOR)) return VELLERR_CLASS_NOT_FOUND;
+    {
+        std::lock_guard lk(m.mu);
+        m.active = true;
+    }
+    startSaver();
+    VellDesktop* d = wakeDesktop();
+    if (!d) {
+        VellObjectModelTerm();
+        return VELLERR_PATH_NOT_FOUND;
+    }
+    d->vellLockObject(); // the desktop is never made dormant
+    std::lock_guard lk(m.mu);
+    m.desktop = d;
+    return VELL_OK;
+}
+
+void VellObjectModelTerm() {
+    Model& m = model();
+    {
+        std::lock_guard lk(m.mu);
+        if (!m.active) return;
+    }
+    stopSaver(); // writes what was still pending
+    std::vector<VellObject*> objects;
+    {
+        std::lock_guard lk(m.mu);
+        m.active = false;
+        objects.assign(m.all.begin(), m.all.end());
+    }
+    for (VellObject* o : objects) drop(o);
+    for (VellObject* o : objects) o->vellUnInitData();
+    for (VellObject* o : objects) destroyInstance(o);
+}
+
+BOOL VellObjectModelActive() { return active() ? TRUE : FALSE; }
+
+VellDesktop* VellQueryDesktop() {
+    std::lock_guard lk(model().mu);
+    return model().active ? model().desktop : nullptr;
+}
+
+ULONG VellMakeDormantObjects(ULONG idleMs) {
+    Model& m = model();
+    auto limit = std::chrono::steady_clock::now() - std::chrono::milliseconds(idleMs);
+    std::vector<VellObject*> victims;
+    {
+        std::lock_guard lk(m.mu);
+        if (!m.active) return 0;
+        for (VellObject* o : m.all) {
+            auto& im = I(o);
+            if (!im.ready || im.pins || o == m.desktop) continue;
+            std::lock_guard ok(im.mu);
+            if (im.locks || im.useList || !im.views.empty() || im.touched > limit) continue;
+            if (auto* f = dynamic_cast<VellFolder*>(o)) {
+                auto& c = VellObjectAccess::contents(f);
+                std::lock_guard ck(c.mu);
+                if (!c.list.empty()) continue; // its awake contents still need it
+            }
+            // A dormant object can only be found again by handle or path.
+            if (!im.handle && im.kind != ObjectKind::FileSystem) continue;
+            victims.push_back(o);
+        }
+        for (VellObject* o : victims) ++I(o).pins;
+    }
+    for (VellObject* o : victims) {
+        cancelSave(o);
+        if (o->vellQueryFlags() & VELL_FLAG_SAVE_PENDING) o->vellSaveState();
+        unpin(o);
+        waitUnpinned(o);
+        leaveFolder(o, false);
+        drop(o);
+        o->vellUnInitData();
+        destroyInstance(o);
+    }
+    return ULONG(victims.size());
+}
+
+VellObject* M_VellObject::vellclsQueryObject(HOBJECT handle) { return wake(handle); }
+VellObject* VellQueryObject(HOBJECT handle) { return wake(handle); }

@@ -1,0 +1,286 @@
+// VellObject: class, identity, title, flags, the counted lock, the host object lock, per-object
+// memory, the use list and views, and the base hooks.
+#include <cstdlib>
+#include <cstring>
+
+#include "host/sys/profile.h"
+#include "vell/objects/internal.h"
+#include "vell/objects/names.h"
+
+using namespace vellmodel;
+
+VellObject::VellObject(M_VellObject* classObject) : impl_(new Impl) { impl_->cls = classObject; }
+VellObject::~VellObject() { delete impl_; }
+
+M_VellObject* VellObject::vellGetClass() const { return impl_->cls; }
+const char* VellObject::vellGetClassName() const { return impl_->cls ? impl_->cls->vellGetName() : ""; }
+BOOL VellObject::vellIsInstanceOf(const M_VellObject* cls) const {
+    return impl_->cls && cls && impl_->cls->vellDescendsFrom(cls);
+}
+BOOL VellObject::vellIsInstanceOf(const char* className) const {
+    return impl_->cls && impl_->cls->vellDescendsFrom(className);
+}
+
+HOBJECT VellObject::vellQueryHandle() {
+    {
+        std::lock_guard lk(impl_->mu);
+        if (impl_->handle || impl_->kind != ObjectKind::FileSystem) return impl_->handle;
+    }
+    // File-system objects get their handle when first asked; it is theirs from then on.
+    std::string path;
+    {
+        std::lock_guard lk(impl_->mu);
+        path = impl_->path;
+    }
+    HOBJECT h = handleForPath(path);
+    if (!h) {
+        h = allocateHandle();
+        writeRecord(h, Record{vellGetClassName(), ObjectKind::FileSystem, path, 0});
+    }
+    {
+        std::lock_guard lk(impl_->mu);
+        if (impl_->handle) return impl_->handle; // another thread was quicker
+    }
+    setHandle(this, h);
+    return h;
+}
+
+std::string VellObject::vellQueryTitle() const {
+    std::lock_guard lk(impl_->mu);
+    return impl_->title;
+}
+
+ULONG VellObject::vellQueryTitle(char* buffer, ULONG size) const {
+    std::string t = vellQueryTitle();
+    if (buffer && size) {
+        size_t n = std::min<size_t>(t.size(), size - 1);
+        std::memcpy(buffer, t.data(), n);
+        buffer[n] = '\0';
+    }
+    return ULONG(t.size());
+}
+
+BOOL VellObject::vellSetTitle(const char* title) {
+    if (!title || (vellQueryStyle() & VELL_STYLE_NORENAME)) return FALSE;
+    if (impl_->kind == ObjectKind::Abstract) {
+        std::string t(title, strnlen(title, VELL_MAX_TITLE));
+        if (t.empty()) return FALSE;
+        {
+            std::lock_guard lk(impl_->mu);
+            impl_->title = t;
+        }
+        HOBJECT h = vellQueryHandle();
+        if (h) VellPrfWriteString(objectApp(h).c_str(), "Title", t.c_str());
+        return TRUE;
+    }
+    return vellfs::renameObject(this, title) ? TRUE : FALSE;
+}
+
+VellFolder* VellObject::vellQueryFolder() const {
+    std::string path;
+    HOBJECT folder;
+    {
+        std::lock_guard lk(impl_->mu);
+        path = impl_->path;
+        folder = impl_->folderHandle;
+    }
+    if (impl_->kind == ObjectKind::Abstract) return dynamic_cast<VellFolder*>(wake(folder));
+    if (path == desktopPath() || path == "/") return nullptr;
+    std::string parent = path.substr(0, path.find_last_of('/'));
+    if (parent.empty()) parent = "/";
+    return dynamic_cast<VellFolder*>(objectForPath(parent));
+}
+
+ULONG VellObject::vellQueryFlags() const {
+    std::lock_guard lk(impl_->mu);
+    return impl_->flags;
+}
+
+void VellObject::vellSetFlags(ULONG mask, ULONG value) {
+    std::lock_guard lk(impl_->mu);
+    impl_->flags = (impl_->flags & ~mask) | (value & mask);
+}
+
+// --- life ---------------------------------------------------------------------------------------------
+
+ULONG VellObject::vellLockObject() {
+    std::lock_guard lk(impl_->mu);
+    impl_->touched = std::chrono::steady_clock::now();
+    return ++impl_->locks;
+}
+
+ULONG VellObject::vellUnlockObject() {
+    std::lock_guard lk(impl_->mu);
+    impl_->touched = std::chrono::steady_clock::now();
+    if (impl_->locks) --impl_->locks;
+    return impl_->locks;
+}
+
+ULONG VellObject::vellQueryLockCount() const {
+    std::lock_guard lk(impl_->mu);
+    return impl_->locks;
+}
+
+APIRET VellObject::vellRequestObjectMutexSem(ULONG timeoutMs) {
+    HMTX m;
+    {
+        std::lock_guard lk(impl_->mu);
+        if (!impl_->objectLock) {
+            APIRET rc = VellCreateMutex(&impl_->objectLock);
+            if (rc != VELL_OK) return rc;
+        }
+        m = impl_->objectLock;
+    }
+    return VellRequestMutex(m, timeoutMs);
+}
+
+APIRET VellObject::vellReleaseObjectMutexSem() {
+    HMTX m;
+    {
+        std::lock_guard lk(impl_->mu);
+        m = impl_->objectLock;
+    }
+    return m ? VellReleaseMutex(m) : VELLERR_NOT_OWNER;
+}
+
+void* VellObject::vellAllocMem(ULONG size, ULONG* rc) {
+    void* b = std::malloc(size ? size : 1);
+    if (rc) *rc = b ? VELL_OK : VELLERR_NO_MEMORY;
+    if (!b) return nullptr;
+    std::lock_guard lk(impl_->mu);
+    impl_->memory.insert(b);
+    return b;
+}
+
+BOOL VellObject::vellFreeMem(void* block) {
+    {
+        std::lock_guard lk(impl_->mu);
+        if (!block || !impl_->memory.erase(block)) return FALSE;
+    }
+    std::free(block);
+    return TRUE;
+}
+
+// --- use list and views -------------------------------------------------------------------------------
+
+BOOL VellObject::vellAddToObjUseList(VellUseItem* item) {
+    if (!item) return FALSE;
+    std::lock_guard lk(impl_->mu);
+    for (VellUseItem* u = impl_->useList; u; u = u->next)
+        if (u == item) return FALSE;
+    item->next = nullptr;
+    VellUseItem** tail = &impl_->useList;
+    while (*tail) tail = &(*tail)->next;
+    *tail = item;
+    return TRUE;
+}
+
+BOOL VellObject::vellDeleteFromObjUseList(VellUseItem* item) {
+    std::lock_guard lk(impl_->mu);
+    for (VellUseItem** p = &impl_->useList; *p; p = &(*p)->next)
+        if (*p == item) {
+            *p = item->next;
+            item->next = nullptr;
+            return TRUE;
+        }
+    return FALSE;
+}
+
+VellUseItem* VellObject::vellFindUseItem(ULONG type, VellUseItem* prev) {
+    std::lock_guard lk(impl_->mu);
+    VellUseItem* u = impl_->useList;
+    if (prev) {
+        while (u && u != prev) u = u->next;
+        if (!u) return nullptr; // prev is not in the list (any more)
+        u = u->next;
+    }
+    while (u && u->type != type) u = u->next;
+    return u;
+}
+
+BOOL VellObject::vellRegisterView(HWND frame, const char* viewTitle) {
+    if (!frame) return FALSE;
+    std::lock_guard lk(impl_->mu);
+    impl_->views[frame] = viewTitle ? viewTitle : "";
+    return TRUE;
+}
+
+HWND VellObject::vellQueryOpenView(ULONG view) {
+    if (vellRequestObjectMutexSem(10000) != VELL_OK) return 0;
+    HWND found = 0;
+    for (VellUseItem* u = vellFindUseItem(VELL_USAGE_OPENVIEW, nullptr); u;
+         u = vellFindUseItem(VELL_USAGE_OPENVIEW, u)) {
+        auto* v = reinterpret_cast<VellViewUseItem*>(u);
+        if (v->view.view == view) {
+            found = v->view.handle;
+            break;
+        }
+    }
+    vellReleaseObjectMutexSem();
+    return found;
+}
+
+BOOL VellObject::vellSetDefaultView(ULONG view) {
+    {
+        std::lock_guard lk(impl_->mu);
+        impl_->defaultView = view;
+    }
+    HOBJECT h = vellQueryHandle();
+    return h && VellPrfWriteData(objectApp(h).c_str(), "DefaultView", &view, sizeof view);
+}
+
+BOOL VellObject::vellQueryDefaultHelp(ULONG* panel, char* library) {
+    return impl_->cls ? impl_->cls->vellclsQueryDefaultHelp(panel, library) : FALSE;
+}
+
+// --- base hooks ---------------------------------------------------------------------------------------
+
+void VellObject::vellInitData() {}
+void VellObject::vellUnInitData() {}
+
+BOOL VellObject::vellSaveState() {
+    vellSetFlags(VELL_FLAG_SAVE_PENDING, 0);
+    return TRUE;
+}
+
+BOOL VellObject::vellRestoreState(ULONG) {
+    vellSetFlags(VELL_FLAG_DORMANT_SAVED, VELL_FLAG_DORMANT_SAVED);
+    return TRUE;
+}
+
+HWND VellObject::vellOpen(HWND, ULONG, MPARAM) { return 0; }
+
+ULONG VellObject::vellQueryStyle() {
+    ULONG style = 0;
+    ULONG cls = impl_->cls ? impl_->cls->vellclsQueryStyle() : 0;
+    if (cls & VELL_CLSSTYLE_NEVERCOPY) style |= VELL_STYLE_NOCOPY;
+    if (cls & VELL_CLSSTYLE_NEVERSHADOW) style |= VELL_STYLE_NOSHADOW;
+    HOBJECT h;
+    {
+        std::lock_guard lk(impl_->mu);
+        h = impl_->handle;
+    }
+    if (h) {
+        ULONG stored = 0, size = sizeof stored;
+        if (VellPrfQueryData(objectApp(h).c_str(), "Style", &stored, &size) && size == sizeof stored)
+            style |= stored;
+    }
+    return style;
+}
+
+void VellObject::vellCopiedFromTemplate() {}
+
+ULONG VellObject::vellQueryDefaultView() {
+    {
+        std::lock_guard lk(impl_->mu);
+        if (impl_->defaultView) return impl_->defaultView;
+    }
+    return impl_->cls ? impl_->cls->vellclsQueryDefaultView() : VELL_OPEN_SETTINGS;
+}
+
+ULONG VellObject::vellFilterPopupMenu(ULONG flags, HWND, BOOL) { return flags; }
+BOOL VellObject::vellModifyPopupMenu(HWND, HWND, ULONG) { return FALSE; }
+BOOL VellObject::vellMenuItemSelected(HWND, ULONG) { return FALSE; }
+BOOL VellObject::vellMenuItemHelpSelected(ULONG) { return FALSE; }
+MRESULT VellObject::vellDragOver(HWND, void*) { return 0; }
+MRESULT VellObject::vellDrop(HWND, void*, void*) { return 0; }

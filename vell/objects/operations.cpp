@@ -1,0 +1,377 @@
+// Operations on objects: create, destroy, copy, move, shadow, create from a template, and the base
+// setup keywords. Every name on disk comes from safeName and is joined to the target folder's own
+// path, so no title reaches outside that folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "host/sys/profile.h"
+#include "vell/objects/internal.h"
+#include "vell/objects/names.h"
+
+using namespace vellmodel;
+
+namespace {
+
+std::string pathOf(const VellObject* o) {
+    std::lock_guard lk(I(o).mu);
+    return I(o).path;
+}
+
+bool isFileSystem(const VellObject* o) { return I(o).kind == ObjectKind::FileSystem; }
+
+// TRUE when inner is outer or lies inside it.
+bool within(const std::string& inner, const std::string& outer) {
+    return inner == outer || inner.compare(0, outer.size() + 1, outer + "/") == 0;
+}
+
+std::vector<std::string> names(const std::string& app) {
+    std::vector<std::string> out;
+    ULONG size = 0;
+    if (!VellPrfQuerySize(app.c_str(), nullptr, &size) || !size) return out;
+    std::vector<char> buf(size);
+    if (!VellPrfQueryNames(app.c_str(), buf.data(), &size)) return out;
+    for (const char* k = buf.data(); k < buf.data() + size && *k; k += std::strlen(k) + 1) out.emplace_back(k);
+    return out;
+}
+
+void copyApp(const std::string& from, const std::string& to, const char* skip) {
+    for (auto& k : names(from)) {
+        if (skip && k == skip) continue;
+        ULONG size = 0;
+        VellPrfQuerySize(from.c_str(), k.c_str(), &size);
+        std::vector<char> v(size + 1);
+        if (VellPrfQueryData(from.c_str(), k.c_str(), v.data(), &size))
+            VellPrfWriteData(to.c_str(), k.c_str(), v.data(), size);
+    }
+}
+
+std::string templateKey(const char* cls, HOBJECT h) { return std::string(cls) + ":" + std::to_string(h); }
+
+void setTemplate(VellObject* o, bool on) {
+    HOBJECT h = o->vellQueryHandle();
+    if (!h) return;
+    std::string app = objectApp(h);
+    ULONG style = 0, size = sizeof style;
+    VellPrfQueryData(app.c_str(), "Style", &style, &size);
+    style = on ? (style | VELL_STYLE_TEMPLATE) : (style & ~VELL_STYLE_TEMPLATE);
+    VellPrfWriteData(app.c_str(), "Style", &style, sizeof style);
+    std::string key = templateKey(o->vellGetClassName(), h);
+    if (on)
+        VellPrfWriteData(VELL_APP_TEMPLATES, key.c_str(), &h, sizeof h);
+    else
+        VellPrfWriteData(VELL_APP_TEMPLATES, key.c_str(), nullptr, 0);
+}
+
+ULONG viewByName(const char* v) {
+    static const struct {
+        const char* name;
+        ULONG view;
+    } views[] = {{"DEFAULT", VELL_OPEN_DEFAULT}, {"CONTENTS", VELL_OPEN_CONTENTS}, {"ICON", VELL_OPEN_CONTENTS},
+                 {"SETTINGS", VELL_OPEN_SETTINGS}, {"RUNNING", VELL_OPEN_RUNNING}, {"TREE", VELL_OPEN_TREE},
+                 {"DETAILS", VELL_OPEN_DETAILS}};
+    for (auto& e : views)
+        if (!strcasecmp(v, e.name)) return e.view;
+    char* end = nullptr;
+    unsigned long n = std::strtoul(v, &end, 0);
+    return (end && end != v && !*end) ? ULONG(n) : ULONG(-1);
+}
+
+// A new abstract object in folder, with its record, title and place in the folder's index.
+HOBJECT newAbstract(const char* cls, VellFolder* folder, const std::string& title) {
+    HOBJECT fh = folder->vellQueryHandle();
+    if (!fh) return 0;
+    HOBJECT h = allocateHandle();
+    writeRecord(h, Record{cls, ObjectKind::Abstract, "", fh});
+    VellPrfWriteData(abstractApp(fh).c_str(), hex(h).c_str(), &h, sizeof h);
+    VellPrfWriteString(objectApp(h).c_str(), "Title", title.c_str());
+    return h;
+}
+
+// Copies src (saved first) into folder under a new handle; the copy's properties and state are
+// the source's, but never its object id. Returns the new, awake object.
+VellObject* copyInto(VellObject* src, VellFolder* folder, bool fromTemplate) {
+    if (!folder || !active()) return nullptr;
+    src->vellSaveImmediate();
+    HOBJECT srcHandle = src->vellQueryHandle();
+    HOBJECT h = 0;
+    if (isFileSystem(src)) {
+        std::string from = pathOf(src), dir = pathOf(folder);
+        if (within(dir, from)) return nullptr; // a folder into itself
+        std::string name = vellfs::freeName(dir, from.substr(from.find_last_of('/') + 1));
+        if (name.empty() || !vellfs::copyTree(from, dir + "/" + name)) return nullptr;
+        h = allocateHandle();
+        writeRecord(h, Record{src->vellGetClassName(), ObjectKind::FileSystem, dir + "/" + name, 0});
+    } else {
+        h = newAbstract(src->vellGetClassName(), folder, src->vellQueryTitle());
+        if (!h) return nullptr;
+    }
+    if (srcHandle) {
+        copyApp(objectApp(srcHandle), objectApp(h), "ObjectId");
+        copyApp(stateApp(srcHandle), stateApp(h), nullptr);
+    }
+    if (!isFileSystem(src)) VellPrfWriteString(objectApp(h).c_str(), "Title", src->vellQueryTitle().c_str());
+    VellObject* copy = wake(h);
+    if (!copy) return nullptr;
+    if (fromTemplate) {
+        setTemplate(copy, false);
+        copy->vellCopiedFromTemplate();
+    } else if (copy->vellQueryStyle() & VELL_STYLE_TEMPLATE) {
+        setTemplate(copy, true);
+    }
+    // A copied folder brings its abstract objects along (its files came with the tree).
+    if (auto* srcFolder = dynamic_cast<VellFolder*>(src); srcFolder && srcHandle) {
+        auto* dest = dynamic_cast<VellFolder*>(copy);
+        for (auto& k : names(abstractApp(srcHandle)))
+            if (VellObject* child = wake(HOBJECT(std::strtoul(k.c_str(), nullptr, 16))))
+                copyInto(child, dest, false);
+    }
+    return copy;
+}
+
+} // namespace
+
+// --- setup keywords of every object -----------------------------------------------------------------
+
+BOOL VellObject::vellSetup(const char* setupString) {
+    if (!setupString) return FALSE;
+    BOOL ok = TRUE;
+    std::vector<char> v(VELL_MAX_TITLE * 4);
+    ULONG vs = ULONG(v.size());
+    if (VellScanSetupString(setupString, "OBJECTID", v.data(), vs)) {
+        std::string id = v.data();
+        HOBJECT me = vellQueryHandle();
+        HOBJECT owner = 0;
+        ULONG size = sizeof owner;
+        bool taken = VellPrfQueryData(VELL_APP_LOCATION, id.c_str(), &owner, &size) && owner != me &&
+                     VellQueryObject(owner);
+        if (id.empty() || !me || taken) {
+            ok = FALSE;
+        } else {
+            std::string old;
+            {
+                std::lock_guard lk(impl_->mu);
+                old = impl_->objectId;
+                impl_->objectId = id;
+            }
+            if (!old.empty() && old != id) VellPrfWriteData(VELL_APP_LOCATION, old.c_str(), nullptr, 0);
+            VellPrfWriteData(VELL_APP_LOCATION, id.c_str(), &me, sizeof me);
+            VellPrfWriteString(objectApp(me).c_str(), "ObjectId", id.c_str());
+        }
+    }
+    if (VellScanSetupString(setupString, "TITLE", v.data(), vs)) {
+        if (!vellSetTitle(v.data())) ok = FALSE;
+    }
+    if (VellScanSetupString(setupString, "TEMPLATE", v.data(), vs)) {
+        if (!strcasecmp(v.data(), "YES"))
+            setTemplate(this, true);
+        else if (!strcasecmp(v.data(), "NO"))
+            setTemplate(this, false);
+        else
+            ok = FALSE;
+    }
+    if (VellScanSetupString(setupString, "DEFAULTVIEW", v.data(), vs)) {
+        ULONG view = viewByName(v.data());
+        if (view == ULONG(-1) || !vellSetDefaultView(view)) ok = FALSE;
+    }
+    return ok;
+}
+
+// --- destroy ----------------------------------------------------------------------------------------------
+
+// The base free: the object's file goes (a data file to the trash), its records go, it leaves its
+// folder and is uninitialised. The caller (vellDelete) releases the instance afterwards.
+BOOL VellObject::vellFree() {
+    if (isFileSystem(this)) {
+        std::string p = pathOf(this);
+        struct stat st;
+        if (::lstat(p.c_str(), &st) == 0) {
+            // An emptied folder's directory can go for good; anything left in it goes to the trash.
+            bool gone = S_ISDIR(st.st_mode) && ::rmdir(p.c_str()) == 0;
+            if (!gone && !vellfs::moveToTrash(p)) return FALSE;
+        }
+    }
+    cancelSave(this);
+    HOBJECT h;
+    {
+        std::lock_guard lk(impl_->mu);
+        h = impl_->handle;
+    }
+    leaveFolder(this, true);
+    drop(this);
+    if (h) forgetHandle(h);
+    vellUnInitData();
+    return TRUE;
+}
+
+BOOL VellObject::vellDelete() {
+    if (vellQueryStyle() & VELL_STYLE_NODELETE) return FALSE;
+    if (auto* f = dynamic_cast<VellFolder*>(this)) {
+        f->vellPopulate();
+        std::vector<VellObject*> children;
+        for (VellObject* c = f->vellQueryContent(nullptr); c; c = f->vellQueryContent(c)) children.push_back(c);
+        for (VellObject* c : children)
+            if (!c->vellDelete()) return FALSE; // the folder stays with what could not go
+    }
+    if (!vellFree()) return FALSE;
+    waitUnpinned(this);
+    destroyInstance(this);
+    return TRUE;
+}
+
+// --- copy, shadow, template, move ------------------------------------------------------------------------
+
+VellObject* VellObject::vellCopy(VellFolder* target, BOOL lock) {
+    if (!target || (vellQueryStyle() & VELL_STYLE_NOCOPY)) return nullptr;
+    VellObject* c = copyInto(this, target, false);
+    if (c && lock) c->vellLockObject();
+    return c;
+}
+
+VellObject* VellObject::vellCreateFromTemplate(VellFolder* target, BOOL lock) {
+    if (!target || !(vellQueryStyle() & VELL_STYLE_TEMPLATE)) return nullptr;
+    VellObject* c = copyInto(this, target, true);
+    if (c && lock) c->vellLockObject();
+    return c;
+}
+
+VellObject* VellObject::vellCreateShadow(VellFolder* target, BOOL lock) {
+    if (!target || (vellQueryStyle() & VELL_STYLE_NOSHADOW)) return nullptr;
+    HOBJECT h = newAbstract("VellShadow", target, vellQueryTitle());
+    if (!h) return nullptr;
+    auto* s = dynamic_cast<VellShadow*>(wake(h));
+    if (!s || !s->vellSetLinkToObject(this)) {
+        if (s) s->vellDelete();
+        return nullptr;
+    }
+    if (lock) s->vellLockObject();
+    return s;
+}
+
+BOOL VellObject::vellMoveObject(VellFolder* target) {
+    if (!target || (vellQueryStyle() & VELL_STYLE_NOMOVE)) return FALSE;
+    VellFolder* from = vellQueryFolder();
+    if (from == target) return TRUE;
+    if (isFileSystem(this)) {
+        std::string src = pathOf(this), dir = pathOf(target);
+        if (within(dir, src)) return FALSE; // a folder into itself
+        std::string name = vellfs::freeName(dir, src.substr(src.find_last_of('/') + 1));
+        if (name.empty() || !vellfs::moveTree(src, dir + "/" + name)) return FALSE;
+        leaveFolder(this, true);
+        changePath(this, dir + "/" + name);
+    } else {
+        HOBJECT h = vellQueryHandle(), th = target->vellQueryHandle();
+        if (!th) return FALSE;
+        leaveFolder(this, true);
+        HOBJECT old;
+        {
+            std::lock_guard lk(impl_->mu);
+            old = impl_->folderHandle;
+            impl_->folderHandle = th;
+        }
+        VellPrfWriteData(abstractApp(old).c_str(), hex(h).c_str(), nullptr, 0);
+        VellPrfWriteData(abstractApp(th).c_str(), hex(h).c_str(), &h, sizeof h);
+        writeRecord(h, Record{vellGetClassName(), ObjectKind::Abstract, "", th});
+    }
+    joinFolder(this);
+    return TRUE;
+}
+
+// --- by handle and id -------------------------------------------------------------------------------------
+
+HOBJECT VellQueryObjectHandle(const char* idOrPath) {
+    if (!idOrPath || !*idOrPath || !active()) return 0;
+    if (idOrPath[0] == '<') {
+        HOBJECT h = 0;
+        ULONG size = sizeof h;
+        if (!VellPrfQueryData(VELL_APP_LOCATION, idOrPath, &h, &size) || size != sizeof h) return 0;
+        return h;
+    }
+    VellObject* o = objectForPath(idOrPath);
+    return o ? o->vellQueryHandle() : 0;
+}
+
+VellObject* VellQueryObjectById(const char* idOrPath) {
+    if (!idOrPath || !*idOrPath || !active()) return nullptr;
+    if (idOrPath[0] == '<') return wake(VellQueryObjectHandle(idOrPath));
+    return objectForPath(idOrPath);
+}
+
+BOOL VellSetObjectData(HOBJECT handle, const char* setupString) {
+    VellObject* o = wake(handle);
+    return o ? o->vellSetup(setupString) : FALSE;
+}
+
+BOOL VellDestroyObject(HOBJECT handle) {
+    VellObject* o = wake(handle);
+    return o ? o->vellDelete() : FALSE;
+}
+
+HOBJECT VellCreateObject(const char* className, const char* title, const char* setupString, const char* location,
+                         ULONG option, APIRET* rcOut) {
+    APIRET dummy;
+    APIRET& rc = rcOut ? *rcOut : dummy;
+    rc = VELL_OK;
+    if (!active()) return rc = VELLERR_MODEL_INACTIVE, 0;
+    M_VellObject* cls = nullptr;
+    if (!className || VellClassMgrFindClass(className, 0, 0, &cls, nullptr, 0) != VELL_OK) {
+        rc = VELLERR_CLASS_NOT_FOUND;
+        return 0;
+    }
+    if (!cls->vellIsInstantiable()) return rc = VELLERR_NOT_ALLOWED, 0;
+    auto* folder = dynamic_cast<VellFolder*>(VellQueryObjectById(location));
+    if (!folder) return rc = VELLERR_OBJECT_NOT_FOUND, 0;
+    const char* setup = setupString ? setupString : "";
+
+    char id[VELL_MAX_PATH];
+    if (VellScanSetupString(setup, "OBJECTID", id, sizeof id) && id[0]) {
+        HOBJECT existing = VellQueryObjectHandle(id);
+        if (existing && VellQueryObject(existing)) {
+            if (option == VELL_CO_UPDATEIFEXISTS) return VellSetObjectData(existing, setup) ? existing : 0;
+            if (option != VELL_CO_REPLACEIFEXISTS) return rc = VELLERR_OBJECT_EXISTS, 0;
+            if (!VellDestroyObject(existing)) return rc = VELLERR_NOT_ALLOWED, 0;
+        }
+    }
+
+    std::string t = title ? title : "";
+    if (t.empty()) {
+        std::vector<char> v(VELL_MAX_TITLE * 4);
+        if (VellScanSetupString(setup, "TITLE", v.data(), ULONG(v.size()))) t = v.data();
+    }
+    if (t.empty()) t = cls->vellclsQueryTitle();
+
+    HOBJECT h = 0;
+    if (cls->vellDescendsFrom("VellFileSystem")) {
+        std::string name = vellfs::safeName(t.c_str());
+        if (name.empty()) return rc = VELLERR_BAD_TITLE, 0;
+        std::string dir = pathOf(folder);
+        name = vellfs::freeName(dir, name);
+        if (name.empty()) return rc = VELLERR_ALREADY_EXISTS, 0;
+        std::string path = dir + "/" + name;
+        if (cls->vellDescendsFrom("VellFolder")) {
+            if (::mkdir(path.c_str(), 0755) != 0) return rc = VELLERR_IO, 0;
+        } else {
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0) return rc = VELLERR_IO, 0;
+            ::close(fd);
+        }
+        h = allocateHandle();
+        writeRecord(h, Record{cls->vellGetName(), ObjectKind::FileSystem, path, 0});
+    } else {
+        if (t.size() > VELL_MAX_TITLE) t.resize(VELL_MAX_TITLE);
+        h = newAbstract(cls->vellGetName(), folder, t);
+        if (!h) return rc = VELLERR_IO, 0;
+    }
+    VellObject* obj = wake(h);
+    if (!obj) {
+        forgetHandle(h);
+        return rc = VELLERR_OBJECT_NOT_FOUND, 0;
+    }
+    if (*setup) obj->vellSetup(setup);
+    obj->vellSaveImmediate();
+    return h;
+}
