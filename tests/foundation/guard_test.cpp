@@ -2,7 +2,10 @@
 // and temporary memory; other signals and faults outside a guard are not caught.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
+#include <functional>
 
 #include "foundation/ex_guard.h"
 #include "host/errors.h"
@@ -155,6 +158,17 @@ TEST(Guard, SecondFaultInTheOuterRoutineIsCaughtByTheOuterGuard) {
 
 using GuardDeathTest = testing::Test;
 
+// The process ended by the signal; under AddressSanitizer, whose handler reports the signal and
+// exits, by a failing exit instead.
+std::function<bool(int)> diedOf(int signo) {
+    return [signo](int status) {
+#ifdef __SANITIZE_ADDRESS__
+        if (WIFEXITED(status)) return WEXITSTATUS(status) != 0;
+#endif
+        return WIFSIGNALED(status) && WTERMSIG(status) == signo;
+    };
+}
+
 TEST(GuardDeathTest, DivisionByZeroInsideAGuardIsNotCaught) {
     EXPECT_EXIT(
         {
@@ -165,7 +179,7 @@ TEST(GuardDeathTest, DivisionByZeroInsideAGuardIsNotCaught) {
             std::printf("%d\n", r);
             std::exit(0);
         },
-        testing::KilledBySignal(SIGFPE), "");
+        diedOf(SIGFPE), "");
 }
 
 TEST(GuardDeathTest, FaultAfterTheRoutineReturnedIsNotCaught) {
@@ -176,7 +190,7 @@ TEST(GuardDeathTest, FaultAfterTheRoutineReturnedIsNotCaught) {
             touchInvalidMemory();
             std::exit(0);
         },
-        testing::KilledBySignal(SIGSEGV), "");
+        diedOf(SIGSEGV), "");
 }
 
 } // namespace
