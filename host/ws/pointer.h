@@ -33,7 +33,6 @@ enum : ULONG {
     VSV_CYMENU = 11,    // height of a menu bar
     VSV_CYTITLEBAR = 12,
     VSV_DBLCLKTIME = 13, // milliseconds
-    VSV_ALARM = 14,      // 1 while the alarm sounds, 0 when it is silenced
 };
 // A system value; 0 for an unknown id.
 LONG VellQuerySysValue(ULONG id);
@@ -43,5 +42,5 @@ enum : ULONG {
     VWA_WARNING = 2,
     VWA_ERROR = 3,
 };
-// Sounds the alarm (a beep), unless VSV_ALARM is 0.
+// Sounds the alarm (a beep); VellQueryAlarmCount (host/ws/input.h) counts it.
 BOOL VellAlarm(ULONG style);

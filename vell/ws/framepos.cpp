@@ -1,0 +1,79 @@
+// Where frames go: the cascade of default positions, and positions kept in the user profile.
+#include <cstring>
+#include <mutex>
+
+#include "host/sys/profile.h"
+#include "host/ws/frame.h"
+#include "host/ws/pointer.h"
+#include "host/ws/window.h"
+#include "vell/ws/table.h"
+
+using namespace vell::ws;
+
+namespace {
+
+constexpr LONG kCascadeStart = 32, kCascadeStep = 24;
+
+// What the profile holds for a frame: little-endian 32-bit fields, the first a format tag.
+struct StoredPos {
+    ULONG tag;   // kTag
+    LONG x, y, cx, cy;             // the frame as it stands (its restored rectangle when min/max)
+    ULONG state; // VSWP_MINIMIZE, VSWP_MAXIMIZE, VSWP_HIDE as they applied
+};
+constexpr ULONG kTag = 0x31505756; // "VWP1"
+
+} // namespace
+
+BOOL VellQueryDefaultPos(VellSwp* swp) {
+    if (!swp) return FALSE;
+    static std::mutex m;
+    static int next = 0;
+    LONG scx = VellQuerySysValue(VSV_CXSCREEN), scy = VellQuerySysValue(VSV_CYSCREEN);
+    LONG cx = std::max<LONG>(scx * 3 / 5, 200), cy = std::max<LONG>(scy * 3 / 5, 150);
+    std::lock_guard<std::mutex> lock(m);
+    LONG off = kCascadeStart + next * kCascadeStep;
+    if (off + cx > scx || off + cy > scy) {
+        next = 0;
+        off = kCascadeStart;
+    }
+    ++next;
+    *swp = VellSwp{VSWP_MOVE | VSWP_SIZE, off, off, cx, cy, 0, 0};
+    return TRUE;
+}
+
+BOOL VellStoreWindowPos(const char* app, const char* key, HWND frame) {
+    VellSwp swp;
+    if (!app || !key || !VellQueryWindowPos(frame, &swp)) return FALSE;
+    StoredPos pos{kTag, swp.x, swp.y, swp.cx, swp.cy, swp.fl & (VSWP_MINIMIZE | VSWP_MAXIMIZE | VSWP_HIDE)};
+    withWindow(frame, 0, [&](Window& w) {
+        if (w.frame && w.frame->hasRestore)
+            pos.x = w.frame->restore.x, pos.y = w.frame->restore.y, pos.cx = w.frame->restore.cx,
+            pos.cy = w.frame->restore.cy;
+        return 0;
+    });
+    return VellPrfWriteData(app, key, &pos, sizeof pos);
+}
+
+BOOL VellRestoreWindowPos(const char* app, const char* key, HWND frame) {
+    if (!app || !key || !VellIsWindow(frame)) {
+        setWsError(app && key ? VWSERR_INVALID_WINDOW : VWSERR_BAD_PARAMETER);
+        return FALSE;
+    }
+    ULONG size = 0;
+    if (!VellPrfQuerySize(app, key, &size)) {
+        setWsError(VWSERR_NOT_FOUND);
+        return FALSE;
+    }
+    StoredPos pos{};
+    ULONG got = sizeof pos;
+    if (size != sizeof pos || !VellPrfQueryData(app, key, &pos, &got) || got != sizeof pos || pos.tag != kTag ||
+        pos.cx < 0 || pos.cy < 0) {
+        setWsError(VWSERR_BAD_DATA);
+        return FALSE;
+    }
+    VellSetWindowPos(frame, 0, pos.x, pos.y, pos.cx, pos.cy, VSWP_MOVE | VSWP_SIZE);
+    if (pos.state & VSWP_MINIMIZE) VellSetWindowPos(frame, 0, 0, 0, 0, 0, VSWP_MINIMIZE);
+    if (pos.state & VSWP_MAXIMIZE) VellSetWindowPos(frame, 0, 0, 0, 0, 0, VSWP_MAXIMIZE);
+    if (!(pos.state & VSWP_HIDE)) VellShowWindow(frame, TRUE);
+    return TRUE;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The window system's only contact with Qt: waking the GUI thread's event loop, letting it run, and
+// the Qt peers of visible windows. The message layer calls these; they do nothing useful (and cost
+// nothing) when no QApplication exists or the caller is not the GUI thread.
+#include "host/ws/types.h"
+#include "vell/ws/threads.h"
+
+namespace vell::ws::gui {
+
+// The calling thread is the thread of the running QCoreApplication.
+bool isGuiThread();
+// The current Qt event-loop nesting level of the GUI thread.
+int loopLevel();
+// Queues one call of drainFromQt(ts) into the GUI thread's event loop (any thread).
+void scheduleWake(ThreadState& ts);
+// GUI thread: lets Qt process pending events; with wait, blocks until at least one arrives.
+void processEvents(bool wait);
+// GUI thread: makes the event loop call drainFromQt at the given time (replacing an earlier one).
+void armTimer(ThreadState& ts, Clock::time_point due);
+
+// Peers (GUI thread; no-ops elsewhere).
+void syncPeer(HWND h);          // create, place, show or hide it as the table says, with its children
+void destroyPeer(HWND h);
+void peerHide(HWND h);          // take it off the screen at once (the window is going)
+void peerTextChanged(HWND h);
+void peerPresParamChanged(HWND h, ULONG id);
+void peerSetFocus(HWND h);
+void peerSetCapture(HWND h, bool on);
+void peerEnableUpdate(HWND h, bool on);
+void peerInvalidate(HWND h, const VellRect* rect);
+void peerUpdateNow(HWND h);
+void peerFrameChanged(HWND h);  // frame flags, close command, minimised/maximised state
+
+// Synthetic input through the window's peer, exactly as Qt would deliver it. False when the window
+// has no peer (the caller then delivers the messages itself); otherwise result is the chain's answer.
+bool injectMouse(HWND h, ULONG msg, LONG x, LONG y, ULONG keyFlags, MRESULT& result);
+bool injectKey(HWND h, USHORT vkey, USHORT ch, ULONG vkcFlags, MRESULT& result);
+bool injectClose(HWND h);
+
+// Process-wide bits.
+void applyPointer(HPOINTER ptr);
+void beep();
+// Size of the primary screen; false without a QGuiApplication.
+bool screenSize(LONG& cx, LONG& cy);
+LONG scrollBarWidth();
+LONG doubleClickTime();
+
+} // namespace vell::ws::gui

@@ -1,0 +1,14 @@
+#pragma once
+// Qt keys and modifiers to host virtual keys and VM_CHAR flags, and back.
+#include <Qt>
+
+#include "host/ws/types.h"
+
+namespace vell::ws {
+
+USHORT vkeyFromQt(int key, Qt::KeyboardModifiers mods);
+int qtKeyFromVkey(USHORT vkey, USHORT ch);
+ULONG vkcFromModifiers(Qt::KeyboardModifiers mods);
+Qt::KeyboardModifiers modifiersFromVkc(ULONG vkc);
+
+} // namespace vell::ws

@@ -1,0 +1,435 @@
+// Qt peers: the widgets of visible windows on the GUI thread, kept in step with the window table,
+// and the bridge that turns their input into host messages.
+#include "vell/ws/peer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <map>
+
+#include "host/ws/frame.h"
+#include "host/ws/messages.h"
+#include "host/ws/presparam.h"
+#include "host/ws/queue.h"
+#include "host/ws/window.h"
+#include "vell/ws/gui.h"
+#include "vell/ws/input.h"
+#include "vell/ws/internal.h"
+#include "vell/ws/keys.h"
+#include "vell/ws/ps.h"
+#include "vell/ws/table.h"
+
+namespace vell::ws {
+namespace {
+
+constexpr const char* kHwndProperty = "vell.hwnd";
+
+std::map<std::string, PeerFactory>& factories() {
+    static std::map<std::string, PeerFactory> f;
+    return f;
+}
+
+// The answer of the last input message a peer delivered (synthetic input returns it).
+MRESULT g_lastResult = 0;
+// Set while we move a peer ourselves, so its resize and move events are not taken for the user's.
+bool g_applying = false;
+
+QColor rgb(ULONG v) { return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF); }
+
+// The plain peer: paints the background (the presentation parameter, else the palette) and lets
+// the window's procedure draw the rest with VM_PAINT.
+class PeerWidget : public QWidget {
+public:
+    PeerWidget(HWND h, QWidget* parent) : QWidget(parent), h_(h) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPainter painter(this);
+        ULONG found = 0, value = 0;
+        if (VellQueryPresParam(h_, VPP_BACKGROUNDCOLOR, VPP_BACKGROUNDCOLORINDEX, &found, sizeof value, &value, 0))
+            painter.fillRect(e->rect(), rgb(found == VPP_BACKGROUNDCOLOR ? value : VellRgbFromIndex(LONG(value))));
+        else
+            painter.fillRect(e->rect(), palette().window());
+        VellPs ps{&painter, this, h_};
+        QRect r = e->rect();
+        VellRect area{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+        callChain(h_, VM_PAINT, MPARAM(&ps), MPARAM(&area));
+    }
+
+private:
+    HWND h_;
+};
+
+ULONG mouseFlags(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? VKF_SHIFT : 0) | (m & Qt::ControlModifier ? VKF_CTRL : 0) |
+           (m & Qt::AltModifier ? VKF_ALT : 0);
+}
+
+ULONG buttonBase(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return VM_BUTTON1DOWN;
+    case Qt::RightButton: return VM_BUTTON2DOWN;
+    case Qt::MiddleButton: return VM_BUTTON3DOWN;
+    default: return 0;
+    }
+}
+
+bool isTopLevel(HWND h) { return VellQueryWindow(h, VQW_PARENT) == HWND_DESKTOP; }
+
+class Bridge : public QObject {
+public:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        auto* widget = qobject_cast<QWidget*>(obj);
+        HWND h = widget ? windowOfPeer(widget) : 0;
+        if (!h || !VellIsWindow(h)) return false;
+        switch (ev->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            auto* me = static_cast<QMouseEvent*>(ev);
+            ULONG base = buttonBase(me->button());
+            if (!base) return false;
+            ULONG msg = base + (ev->type() == QEvent::MouseButtonPress     ? 0
+                                : ev->type() == QEvent::MouseButtonRelease ? 1
+                                                                           : 2);
+            return answer(deliverMouse(h, msg, LONG(me->position().x()), LONG(me->position().y()),
+                                       mouseFlags(me->modifiers())));
+        }
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(ev);
+            return answer(deliverMouse(h, VM_MOUSEMOVE, LONG(me->position().x()), LONG(me->position().y()),
+                                       mouseFlags(me->modifiers())));
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* ke = static_cast<QKeyEvent*>(ev);
+            USHORT vkey = vkeyFromQt(ke->key(), ke->modifiers());
+            USHORT ch = ke->text().isEmpty() ? 0 : USHORT(ke->text().at(0).unicode());
+            if (ch < 0x20 || ch == 0x7F) ch = 0; // control characters travel as virtual keys
+            ULONG fl = vkcFromModifiers(ke->modifiers()) | (ev->type() == QEvent::KeyRelease ? VKC_KEYUP : 0) |
+                       (ke->isAutoRepeat() ? VKC_PREVDOWN : 0);
+            return answer(deliverKey(h, vkey, ch, fl));
+        }
+        case QEvent::FocusIn:
+            if (VellQueryFocus() != h) VellSetFocus(h);
+            return false;
+        case QEvent::ContextMenu: {
+            auto* ce = static_cast<QContextMenuEvent*>(ev);
+            return answer(VellSendMsg(h, VM_CONTEXTMENU, VellMpFromPoint(ce->pos().x(), ce->pos().y()),
+                                      ce->reason() == QContextMenuEvent::Keyboard));
+        }
+        case QEvent::Close:
+            // The window manager asks; the frame's procedure decides (and destroys the window).
+            ev->ignore();
+            deliverClose(h);
+            g_lastResult = TRUE;
+            return true;
+        case QEvent::Resize:
+        case QEvent::Move:
+            if (!g_applying && isTopLevel(h) && widget->isVisible()) {
+                QRect g = widget->geometry();
+                noteGeometryFromPeer(h, g.x(), g.y(), g.width(), g.height());
+            }
+            return false;
+        case QEvent::WindowStateChange: {
+            ULONG style = VellQueryWindowStyle(h);
+            if (widget->isMinimized() && !(style & VWS_MINIMIZED))
+                VellSetWindowPos(h, 0, 0, 0, 0, 0, VSWP_MINIMIZE);
+            else if (!widget->isMinimized() && (style & VWS_MINIMIZED))
+                VellSetWindowPos(h, 0, 0, 0, 0, 0, VSWP_RESTORE);
+            return false;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    static bool answer(MRESULT r) {
+        g_lastResult = r;
+        return r != 0;
+    }
+};
+
+Bridge* bridge() {
+    static Bridge* b = nullptr;
+    if (!b) b = new Bridge; // lives as long as the process: peers of any later QApplication use it
+    return b;
+}
+
+bool canHavePeers() { return qobject_cast<QApplication*>(QCoreApplication::instance()) && gui::isGuiThread(); }
+
+QWidget* peerOfLocked(HWND h) {
+    Window* w = findLocked(h);
+    return w ? w->peer : nullptr;
+}
+
+void applyFrame(QWidget* widget, HWND h) {
+    ULONG flags = VellQueryFrameFlags(h);
+    ULONG style = VellQueryWindowStyle(h);
+    if (withWindow(h, false, [](Window& w) { return bool(w.frame); })) {
+        Qt::WindowFlags want = Qt::Window | Qt::CustomizeWindowHint;
+        if (flags & VFCF_TITLEBAR) want |= Qt::WindowTitleHint;
+        if (flags & VFCF_SYSMENU) want |= Qt::WindowSystemMenuHint;
+        if (flags & (VFCF_MINBUTTON | VFCF_HIDEBUTTON)) want |= Qt::WindowMinimizeButtonHint;
+        if (flags & VFCF_MAXBUTTON) want |= Qt::WindowMaximizeButtonHint;
+        if (VellIsCloseCommandEnabled(h)) want |= Qt::WindowCloseButtonHint;
+        if (!(flags & (VFCF_TITLEBAR | VFCF_SIZEBORDER | VFCF_BORDER))) want |= Qt::FramelessWindowHint;
+        if (widget->windowFlags() != want) {
+            bool shown = widget->isVisible();
+            widget->setWindowFlags(want);
+            if (shown) widget->show();
+        }
+    }
+    if (!widget->isVisible()) return;
+    if ((style & VWS_MINIMIZED) && !widget->isMinimized())
+        widget->showMinimized();
+    else if (!(style & (VWS_MINIMIZED | VWS_MAXIMIZED)) && (widget->isMinimized() || widget->isMaximized()))
+        widget->showNormal();
+}
+
+void applyFont(QWidget* widget, HWND h) {
+    char font[128] = {};
+    if (!VellQueryPresParam(h, VPP_FONTNAMESIZE, 0, nullptr, sizeof font - 1, font, 0)) {
+        widget->setFont(QFont());
+        return;
+    }
+    QString spec = QString::fromUtf8(font);
+    int dot = spec.indexOf('.');
+    int points = dot > 0 ? spec.left(dot).toInt() : 0;
+    QFont f(dot > 0 ? spec.mid(dot + 1) : spec);
+    if (points > 0) f.setPointSize(points);
+    widget->setFont(f);
+}
+
+QWidget* makePeer(HWND h, const std::string& cls, QWidget* parentWidget) {
+    auto it = factories().find(cls);
+    QWidget* widget = it != factories().end() ? it->second(h, parentWidget) : nullptr;
+    if (!widget) widget = new PeerWidget(h, parentWidget);
+    widget->setProperty(kHwndProperty, uint(h));
+    widget->installEventFilter(bridge());
+    widget->setMouseTracking(true);
+    widget->setFocusPolicy(Qt::ClickFocus);
+    return widget;
+}
+
+} // namespace
+
+void registerPeerFactory(const char* className, PeerFactory factory) {
+    if (className) factories()[className] = std::move(factory);
+}
+
+QWidget* peerOf(HWND h) {
+    if (!gui::isGuiThread()) return nullptr;
+    std::lock_guard<std::mutex> lock(tableMutex());
+    return peerOfLocked(h);
+}
+
+HWND windowOfPeer(const QWidget* widget) {
+    if (!widget) return 0;
+    QVariant v = widget->property(kHwndProperty);
+    return v.isValid() ? HWND(v.toUInt()) : 0;
+}
+
+namespace gui {
+
+void syncPeer(HWND h) {
+    if (!canHavePeers() || h == HWND_DESKTOP || h == HWND_OBJECT) return;
+    bool visible = VellIsWindowVisible(h);
+    QWidget* widget;
+    QWidget* parentWidget = nullptr;
+    std::string cls, text;
+    HWND parent, above = 0;
+    LONG x, y, cx, cy;
+    ULONG style;
+    bool mine, held;
+    std::vector<HWND> kids;
+    {
+        std::lock_guard<std::mutex> lock(tableMutex());
+        Window* w = findLocked(h);
+        if (!w) return;
+        widget = w->peer;
+        mine = w->thread && w->thread->gui;
+        parent = w->parent;
+        if (parent != HWND_DESKTOP) parentWidget = peerOfLocked(parent);
+        if (Window* p = findLocked(parent)) {
+            auto pos = std::find(p->children.begin(), p->children.end(), h);
+            if (pos != p->children.begin() && pos != p->children.end()) above = *(pos - 1);
+        }
+        cls = w->className, text = w->text;
+        x = w->x, y = w->y, cx = w->cx, cy = w->cy;
+        style = w->style;
+        held = w->updateDisabled;
+        kids = w->children;
+    }
+    if (!visible || !mine || (parent != HWND_DESKTOP && !parentWidget)) {
+        if (widget) widget->hide();
+        return;
+    }
+    bool fresh = !widget || widget->isHidden();
+    if (!widget) {
+        widget = makePeer(h, cls, parentWidget);
+        if (parent == HWND_DESKTOP) widget->setWindowTitle(QString::fromUtf8(text.c_str()));
+        applyFont(widget, h);
+        withWindow(h, 0, [&](Window& w) {
+            w.peer = widget;
+            return 0;
+        });
+    }
+    g_applying = true;
+    widget->setGeometry(x, y, cx, cy);
+    g_applying = false;
+    widget->setEnabled(!(style & VWS_DISABLED));
+    widget->setUpdatesEnabled(!held);
+    if (parent != HWND_DESKTOP) {
+        QWidget* aboveWidget = above ? peerOf(above) : nullptr;
+        if (aboveWidget)
+            widget->stackUnder(aboveWidget);
+        else
+            widget->raise();
+    }
+    if (fresh) {
+        g_applying = true;
+        widget->show();
+        g_applying = false;
+        if (parent == HWND_DESKTOP) applyFrame(widget, h);
+        for (HWND c : kids) syncPeer(c);
+    }
+}
+
+void destroyPeer(HWND h) {
+    QWidget* widget = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(tableMutex());
+        Window* w = findLocked(h);
+        if (!w) return;
+        widget = std::exchange(w->peer, nullptr);
+        // Descendants' widgets go with this one.
+        std::vector<HWND> todo = w->children;
+        while (!todo.empty()) {
+            Window* d = findLocked(todo.back());
+            todo.pop_back();
+            if (!d) continue;
+            d->peer = nullptr;
+            todo.insert(todo.end(), d->children.begin(), d->children.end());
+        }
+    }
+    if (widget && gui::isGuiThread()) {
+        widget->hide();
+        widget->setProperty(kHwndProperty, QVariant());
+        widget->deleteLater(); // never inside its own event handler
+    }
+}
+
+void peerHide(HWND h) {
+    if (QWidget* w = peerOf(h)) w->hide();
+}
+
+void peerTextChanged(HWND h) {
+    QWidget* w = peerOf(h);
+    if (!w) return;
+    if (w->isWindow()) {
+        char text[512];
+        VellQueryWindowText(h, sizeof text, text);
+        w->setWindowTitle(QString::fromUtf8(text));
+    }
+    w->update();
+}
+
+void peerPresParamChanged(HWND h, ULONG id) {
+    QWidget* w = peerOf(h);
+    if (!w) return;
+    if (id == VPP_FONTNAMESIZE) applyFont(w, h);
+    w->update();
+}
+
+void peerSetFocus(HWND h) {
+    if (QWidget* w = peerOf(h)) w->setFocus(Qt::OtherFocusReason);
+}
+
+void peerSetCapture(HWND h, bool on) {
+    QWidget* w = peerOf(h);
+    if (!w || !w->isVisible()) return;
+    if (on)
+        w->grabMouse();
+    else
+        w->releaseMouse();
+}
+
+void peerEnableUpdate(HWND h, bool on) {
+    QWidget* w = peerOf(h);
+    if (!w) return;
+    w->setUpdatesEnabled(on);
+    if (on) w->update();
+}
+
+void peerInvalidate(HWND h, const VellRect* r) {
+    QWidget* w = peerOf(h);
+    if (!w) return;
+    if (r)
+        w->update(QRect(r->xLeft, r->yTop, r->xRight - r->xLeft, r->yBottom - r->yTop));
+    else
+        w->update();
+}
+
+void peerUpdateNow(HWND h) {
+    if (QWidget* w = peerOf(h)) w->repaint();
+}
+
+void peerFrameChanged(HWND h) {
+    QWidget* w = peerOf(h);
+    if (w && w->isWindow()) applyFrame(w, h);
+}
+
+bool injectMouse(HWND h, ULONG msg, LONG x, LONG y, ULONG keyFlags, MRESULT& result) {
+    QWidget* w = peerOf(h);
+    if (!w || !w->isVisible()) return false;
+    QEvent::Type type;
+    Qt::MouseButton button = Qt::NoButton;
+    if (msg == VM_MOUSEMOVE) {
+        type = QEvent::MouseMove;
+    } else {
+        ULONG i = msg - VM_BUTTON1DOWN;
+        static const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+        button = buttons[i / 3];
+        type = i % 3 == 0 ? QEvent::MouseButtonPress : i % 3 == 1 ? QEvent::MouseButtonRelease : QEvent::MouseButtonDblClick;
+    }
+    Qt::KeyboardModifiers mods;
+    if (keyFlags & VKF_SHIFT) mods |= Qt::ShiftModifier;
+    if (keyFlags & VKF_CTRL) mods |= Qt::ControlModifier;
+    if (keyFlags & VKF_ALT) mods |= Qt::AltModifier;
+    QPointF local(x, y);
+    QMouseEvent ev(type, local, w->mapToGlobal(local), button,
+                   type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), mods);
+    g_lastResult = 0;
+    QCoreApplication::sendEvent(w, &ev);
+    result = g_lastResult;
+    return true;
+}
+
+bool injectKey(HWND h, USHORT vkey, USHORT ch, ULONG vkcFlags, MRESULT& result) {
+    QWidget* w = peerOf(h);
+    if (!w || !w->isVisible()) return false;
+    Qt::KeyboardModifiers mods = modifiersFromVkc(vkcFlags);
+    int key = qtKeyFromVkey(vkey, ch);
+    QString text = ch ? QString(QChar(ch)) : QString();
+    QKeyEvent ev(vkcFlags & VKC_KEYUP ? QEvent::KeyRelease : QEvent::KeyPress, key, mods, text);
+    g_lastResult = 0;
+    QCoreApplication::sendEvent(w, &ev);
+    result = g_lastResult;
+    return true;
+}
+
+bool injectClose(HWND h) {
+    QWidget* w = peerOf(h);
+    if (!w || !w->isWindow()) return false;
+    QCloseEvent ev;
+    QCoreApplication::sendEvent(w, &ev);
+    return true;
+}
+
+} // namespace gui
+} // namespace vell::ws
