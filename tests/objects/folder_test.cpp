@@ -1,0 +1,102 @@
+// Folders: populate through vellAddToContent, vanished objects, the awake contents walk, paths and
+// the containing folder, abstract objects in their folder.
+#include <set>
+
+#include "objects/fixture.h"
+
+using vtest::ObjectModelTest;
+
+namespace {
+std::set<std::string> titles(VellFolder* f) {
+    std::set<std::string> out;
+    for (VellObject* o = f->vellQueryContent(nullptr); o; o = f->vellQueryContent(o)) out.insert(o->vellQueryTitle());
+    return out;
+}
+} // namespace
+
+TEST_F(ObjectModelTest, PopulatePassesEveryObjectThroughAddToContentOnce) {
+    ASSERT_TRUE(VellRegisterClass("ExTest", "TESTCLS"));
+    auto* f = makeFolder("Watched", "ExTest");
+    ASSERT_NE(f, nullptr);
+    std::string dir = f->vellQueryPath();
+    const char* files[] = {"a.txt", "b", ".hidden", "with space", "new\nline"};
+    for (const char* n : files) writeFile(dir + "/" + n);
+    std::filesystem::create_directory(dir + "/sub");
+    ASSERT_NE(VellCreateObject("VellProgram", "Prog", "", dir.c_str(), 0), 0u); // abstract, joins at once
+    auto added = testExport<int (*)(const char*)>("ExTestAddCount");
+    auto total = testExport<int (*)()>("ExTestAddTotal");
+
+    ASSERT_TRUE(f->vellPopulate());
+    ASSERT_TRUE(f->vellPopulate()); // a second populate adds nothing twice
+    for (const char* n : files) EXPECT_EQ(added(n), 1) << n;
+    EXPECT_EQ(added("sub"), 1);
+    EXPECT_EQ(added("Prog"), 1);
+    EXPECT_EQ(total(), 7);
+    EXPECT_EQ(f->vellQueryContentCount(), 7u);
+    EXPECT_TRUE(f->vellIsPopulated());
+    EXPECT_EQ(titles(f), (std::set<std::string>{"a.txt", "b", ".hidden", "with space", "new\nline", "sub", "Prog"}));
+}
+
+TEST_F(ObjectModelTest, ObjectsThatDisappearPassDeleteFromContent) {
+    ASSERT_TRUE(VellRegisterClass("ExTest", "TESTCLS"));
+    auto* f = makeFolder("Shrinking", "ExTest");
+    std::string dir = f->vellQueryPath();
+    writeFile(dir + "/stay");
+    writeFile(dir + "/go");
+    ASSERT_TRUE(f->vellPopulate());
+    HOBJECT goHandle = VellQueryObjectHandle((dir + "/go").c_str());
+    std::filesystem::remove(dir + "/go");
+    writeFile(dir + "/arrived");
+    ASSERT_TRUE(f->vellPopulate());
+    EXPECT_EQ(testExport<int (*)()>("ExTestDeleteCount")(), 1);
+    EXPECT_EQ(titles(f), (std::set<std::string>{"stay", "arrived"}));
+    EXPECT_EQ(VellQueryObject(goHandle), nullptr);
+    EXPECT_EQ(testExport<int (*)(const char*)>("ExTestAddCount")("arrived"), 1);
+}
+
+TEST_F(ObjectModelTest, PathsAndContainingFolders) {
+    auto* outer = makeFolder("Outer");
+    ASSERT_NE(outer, nullptr);
+    HOBJECT innerH = VellCreateObject("VellFolder", "Inner", "", outer->vellQueryPath().c_str(), 0);
+    auto* inner = dynamic_cast<VellFolder*>(VellQueryObject(innerH));
+    ASSERT_NE(inner, nullptr);
+    char path[VELL_MAX_PATH];
+    ASSERT_TRUE(inner->vellQueryFullPath(path, sizeof path));
+    EXPECT_EQ(std::string(path), desktopPath() + "/Outer/Inner");
+    EXPECT_EQ(inner->vellQueryFolder(), outer);
+    EXPECT_EQ(outer->vellQueryFolder(), desktop_);
+    EXPECT_EQ(desktop_->vellQueryFolder(), nullptr);
+    char small[8];
+    EXPECT_FALSE(inner->vellQueryFullPath(small, sizeof small)); // cut, and says so
+    EXPECT_EQ(std::strlen(small), 7u);
+    ASSERT_TRUE(inner->vellQueryFilename(path, sizeof path, FALSE));
+    EXPECT_STREQ(path, "Inner");
+
+    HOBJECT prog = VellCreateObject("VellProgram", "Tool", "", "<VELL_DESKTOP>", 0);
+    EXPECT_EQ(VellQueryObject(prog)->vellQueryFolder(), desktop_);
+    EXPECT_TRUE(desktop_->vellPopulate());
+    EXPECT_TRUE(titles(desktop_).count("Tool"));
+    EXPECT_TRUE(titles(desktop_).count("Outer"));
+}
+
+TEST_F(ObjectModelTest, DesktopIsADirectoryUnderHomeWithItsObjectId) {
+    EXPECT_EQ(desktopPath(), std::string(VellHomeDir()) + "/Desktop");
+    EXPECT_TRUE(std::filesystem::is_directory(desktopPath()));
+    HOBJECT h = 0;
+    ULONG size = sizeof h;
+    ASSERT_TRUE(VellPrfQueryData(VELL_APP_LOCATION, VELL_DESKTOP_ID, &h, &size));
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(h, desktop_->vellQueryHandle());
+    EXPECT_TRUE(desktop_->vellQueryStyle() & VELL_STYLE_NODELETE);
+    EXPECT_FALSE(VellDestroyObject(h));
+    EXPECT_STREQ(desktop_->vellGetClass()->vellclsQueryTitle(), "Desktop");
+}
+
+TEST_F(ObjectModelTest, FolderSettingsAreKeptPerView) {
+    auto* f = makeFolder("Settings");
+    EXPECT_TRUE(f->vellSetFldrAttr(0x40, VELL_OPEN_CONTENTS));
+    EXPECT_TRUE(f->vellSetFldrFont("10.Sans", VELL_OPEN_DETAILS));
+    EXPECT_EQ(f->vellQueryFldrAttr(VELL_OPEN_CONTENTS), 0x40u);
+    EXPECT_EQ(f->vellQueryFldrAttr(VELL_OPEN_TREE), 0u);
+    EXPECT_EQ(f->vellQueryFldrFont(VELL_OPEN_DETAILS), "10.Sans");
+}
