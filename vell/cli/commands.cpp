@@ -1,0 +1,168 @@
+// The client subcommands: arguments in, one request to the shell, its answer printed.
+#include "vell/cli/commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/client.h"
+#include "host/objects/model.h"
+#include "host/sys/shm.h"
+
+namespace vell::cli {
+
+namespace {
+
+int refused() {
+    std::fprintf(stderr, "vell: %s\n", VellClientErrorText());
+    return kRefused;
+}
+
+bool count(const Args& a, size_t min, size_t max, const char* usage, int* status) {
+    if (a.size() >= min && a.size() <= max) return true;
+    *status = usageError(std::string("usage: vell ") + usage);
+    return false;
+}
+
+std::string hex(ULONG v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", unsigned(v));
+    return buf;
+}
+
+// "NAME:SIZE" with a size of 1 byte to 64 MiB.
+bool parseShm(const std::string& spec, std::string* name, ULONG* size) {
+    auto colon = spec.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size()) return false;
+    *name = spec.substr(0, colon);
+    std::string digits = spec.substr(colon + 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return false;
+    unsigned long n = std::strtoul(digits.c_str(), nullptr, 10);
+    if (n == 0 || n > 64ul * 1024 * 1024) return false;
+    *size = ULONG(n);
+    return true;
+}
+
+void printHex(const unsigned char* bytes, ULONG size) {
+    for (ULONG i = 0; i < size; ++i) std::printf("%02x%c", bytes[i], (i % 16 == 15 || i + 1 == size) ? '\n' : ' ');
+}
+
+} // namespace
+
+int usageError(const std::string& text) {
+    std::fprintf(stderr, "vell: %s\n(vell --help lists the commands)\n", text.c_str());
+    return kUsage;
+}
+
+int cmdClasses(const Args& a) {
+    int st;
+    if (!count(a, 0, 0, "classes", &st)) return st;
+    std::vector<VellClientClass> classes;
+    if (!VellClientListClasses(&classes)) return refused();
+    for (auto& c : classes) std::printf("%s\t%s\n", c.className.c_str(), c.module.c_str());
+    return kDone;
+}
+
+int cmdRegister(const Args& a) {
+    int st;
+    if (!count(a, 2, 2, "register CLASS MODULE", &st)) return st;
+    return VellClientRegisterClass(a[0].c_str(), a[1].c_str()) ? kDone : refused();
+}
+
+int cmdDeregister(const Args& a) {
+    int st;
+    if (!count(a, 1, 1, "deregister CLASS", &st)) return st;
+    return VellClientDeregisterClass(a[0].c_str()) ? kDone : refused();
+}
+
+int cmdCreate(const Args& a) {
+    const char* usage = "create CLASS TITLE SETUP LOCATION [--update|--replace]";
+    int st;
+    if (!count(a, 4, 5, usage, &st)) return st;
+    ULONG option = VELL_CO_FAILIFEXISTS;
+    if (a.size() == 5) {
+        if (a[4] == "--update")
+            option = VELL_CO_UPDATEIFEXISTS;
+        else if (a[4] == "--replace")
+            option = VELL_CO_REPLACEIFEXISTS;
+        else
+            return usageError("create: unknown option '" + a[4] + "'; usage: vell " + usage);
+    }
+    HOBJECT h = VellClientCreateObject(a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str(), option);
+    if (!h) return refused();
+    std::printf("%s\n", hex(h).c_str());
+    return kDone;
+}
+
+int cmdSetup(const Args& args) {
+    const char* usage = "setup OBJECT SETUP [--shm NAME:SIZE]";
+    Args a;
+    std::string shmName;
+    ULONG shmSize = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--shm") {
+            a.push_back(args[i]);
+            continue;
+        }
+        if (i + 1 == args.size() || !parseShm(args[i + 1], &shmName, &shmSize))
+            return usageError("setup: --shm wants NAME:SIZE (SIZE in bytes, 1 to 67108864)");
+        ++i;
+    }
+    int st;
+    if (!count(a, 2, 2, usage, &st)) return st;
+    void* block = nullptr;
+    if (!shmName.empty()) {
+        APIRET rc = VellAllocSharedMem(&block, shmName.c_str(), shmSize);
+        if (rc != VELL_OK) {
+            std::fprintf(stderr, "vell: cannot create shared memory '%s' of %lu bytes (error %lu%s)\n",
+                         shmName.c_str(), (unsigned long)shmSize, (unsigned long)rc,
+                         rc == VELLERR_ALREADY_EXISTS ? ": the name is taken" : "");
+            return kRefused;
+        }
+    }
+    BOOL answer = VellClientSetObjectData(a[0].c_str(), a[1].c_str());
+    int status = kDone;
+    if (VellClientLastError() != VELL_OK) {
+        status = refused();
+    } else {
+        std::printf("%s\n", answer ? "TRUE" : "FALSE");
+        if (block) printHex(static_cast<const unsigned char*>(block), shmSize);
+    }
+    if (block) VellFreeMem(block);
+    return status;
+}
+
+int cmdDestroy(const Args& a) {
+    int st;
+    if (!count(a, 1, 1, "destroy OBJECT", &st)) return st;
+    return VellClientDestroyObject(a[0].c_str()) ? kDone : refused();
+}
+
+int cmdOpen(const Args& a) {
+    int st;
+    if (!count(a, 1, 2, "open OBJECT [VIEW]", &st)) return st;
+    HWND frame = 0;
+    if (!VellClientOpenView(a[0].c_str(), a.size() == 2 ? a[1].c_str() : "", &frame)) return refused();
+    if (frame) std::printf("%s\n", hex(frame).c_str());
+    return kDone;
+}
+
+int cmdQuery(const Args& a) {
+    int st;
+    if (!count(a, 1, 1, "query OBJECT", &st)) return st;
+    VellClientObjectInfo info;
+    if (!VellClientQueryObject(a[0].c_str(), &info)) return refused();
+    std::printf("handle: %s\nclass: %s\ntitle: %s\nfolder: %s\npath: %s\n", hex(info.handle).c_str(),
+                info.className.c_str(), info.title.c_str(), hex(info.folder).c_str(), info.path.c_str());
+    return kDone;
+}
+
+int cmdContents(const Args& a) {
+    int st;
+    if (!count(a, 1, 1, "contents FOLDER", &st)) return st;
+    std::vector<VellClientContent> items;
+    if (!VellClientListContents(a[0].c_str(), &items)) return refused();
+    for (auto& c : items) std::printf("%s\t%s\t%s\n", hex(c.handle).c_str(), c.className.c_str(), c.title.c_str());
+    return kDone;
+}
+
+} // namespace vell::cli

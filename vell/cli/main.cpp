@@ -1,0 +1,71 @@
+// `vell`: runs the shell (`vell shell`) or asks a running shell for something.
+#include <cstdio>
+#include <cstring>
+
+#include "vell/cli/commands.h"
+#include "vell/shell/shell.h"
+
+namespace {
+
+const char kUsageText[] =
+    "usage: vell COMMAND [ARGUMENTS]\n"
+    "\n"
+    "  shell [--headless]             run the desktop shell of VELL_HOME (until SIGTERM or Ctrl-C)\n"
+    "  classes                        list the registered classes: name, a tab, module\n"
+    "  register CLASS MODULE          register a class with the module (name or path) that builds it\n"
+    "  deregister CLASS               remove a class from the registry\n"
+    "  create CLASS TITLE SETUP LOCATION [--update|--replace]\n"
+    "                                 create an object in the folder LOCATION; prints its handle\n"
+    "  setup OBJECT SETUP [--shm NAME:SIZE]\n"
+    "                                 apply a setup string; prints TRUE or FALSE (the object's answer).\n"
+    "                                 --shm creates the named shared memory block first and prints\n"
+    "                                 its bytes in hexadecimal afterwards\n"
+    "  destroy OBJECT                 destroy an object\n"
+    "  open OBJECT [VIEW]             open a view (DEFAULT, CONTENTS, SETTINGS, ... or a view id)\n"
+    "  query OBJECT                   print handle, class, title, folder and path\n"
+    "  contents FOLDER                populate a folder and list it: handle, class, title (tab-separated)\n"
+    "\n"
+    "OBJECT is a handle (0x10001), an object id (\"<VELL_DESKTOP>\") or a path inside the desktop.\n"
+    "Every command but shell needs a running shell for the same VELL_HOME on the session bus.\n"
+    "Exit status: 0 done, 1 refused (reason on standard error), 2 usage error.\n";
+
+struct Command {
+    const char* name;
+    int (*run)(const vell::cli::Args&);
+};
+
+const Command kCommands[] = {
+    {"classes", vell::cli::cmdClasses}, {"register", vell::cli::cmdRegister}, {"deregister", vell::cli::cmdDeregister},
+    {"create", vell::cli::cmdCreate},   {"setup", vell::cli::cmdSetup},       {"destroy", vell::cli::cmdDestroy},
+    {"open", vell::cli::cmdOpen},       {"query", vell::cli::cmdQuery},       {"contents", vell::cli::cmdContents},
+};
+
+bool isHelp(const char* a) { return !std::strcmp(a, "--help") || !std::strcmp(a, "-h") || !std::strcmp(a, "help"); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return vell::cli::usageError("no command given");
+    if (isHelp(argv[1])) {
+        std::fputs(kUsageText, stdout);
+        return 0;
+    }
+    vell::cli::Args args(argv + 2, argv + argc);
+    if (!args.empty() && isHelp(args[0].c_str())) {
+        std::fputs(kUsageText, stdout);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "shell")) {
+        vell::shell::ShellOptions options;
+        for (auto& a : args) {
+            if (a == "--headless")
+                options.headless = true;
+            else
+                return vell::cli::usageError("shell: unknown argument '" + a + "'");
+        }
+        return vell::shell::runShell(argc, argv, options);
+    }
+    for (auto& c : kCommands)
+        if (!std::strcmp(argv[1], c.name)) return c.run(args);
+    return vell::cli::usageError(std::string("unknown command '") + argv[1] + "'");
+}

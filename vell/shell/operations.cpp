@@ -1,0 +1,207 @@
+// The requests of other programs carried out on the object model.
+#include "vell/shell/operations.h"
+
+#include <vector>
+
+#include "host/client.h"
+#include "host/sys/module.h"
+
+namespace vell::shell {
+
+namespace {
+
+// An empty answer when the text fits, else the refusal that says which argument was too long.
+template <class T>
+bool tooLong(const std::string& what, const std::string& text, size_t limit, Answer<T>* out) {
+    if (text.size() <= limit) return false;
+    *out = refuse<T>(VELLERR_INVALID_PARAMETER, what + " of " + std::to_string(text.size()) +
+                                                    " bytes is longer than the limit of " + std::to_string(limit));
+    return true;
+}
+
+template <class T>
+bool emptyName(const std::string& what, const std::string& text, Answer<T>* out) {
+    if (!text.empty()) return false;
+    *out = refuse<T>(VELLERR_INVALID_PARAMETER, "no " + what + " given");
+    return true;
+}
+
+// Loads the module as the class manager would and checks that it exports the class's creation
+// function, so a registration never names a module that cannot serve the class.
+Answer<bool> checkModule(const std::string& className, const std::string& module) {
+    char why[512] = "";
+    HMODULE mod = nullptr;
+    APIRET rc = VellLoadModule(why, sizeof why, module.c_str(), &mod);
+    if (rc != VELL_OK) {
+        std::string reason = rc == VELLERR_FILE_NOT_FOUND   ? "not found"
+                             : rc == VELLERR_PATH_NOT_FOUND ? "its folder does not exist"
+                             : rc == VELLERR_BAD_FORMAT     ? "not a loadable module"
+                                                            : "cannot be loaded";
+        if (why[0]) reason += std::string(" (") + why + ")";
+        return refuse<bool>(VELLERR_CLASS_MODULE, "class library " + module + ": " + reason);
+    }
+    void* entry = nullptr;
+    std::string fn = className + "NewClass";
+    bool exported = VellQueryProcAddr(mod, fn.c_str(), &entry) == VELL_OK && entry;
+    VellFreeModule(mod);
+    if (!exported)
+        return refuse<bool>(VELLERR_CLASS_NO_EXPORT,
+                            "class library " + module + " does not export " + fn + ", so it has no class " + className);
+    return {};
+}
+
+std::string registeredModule(const std::string& className) {
+    for (auto& e : listClasses().value)
+        if (e.className == className) return e.module;
+    return {};
+}
+
+} // namespace
+
+Answer<bool> registerClass(const std::string& className, const std::string& module) {
+    Answer<bool> a;
+    if (emptyName("class name", className, &a) || emptyName("module", module, &a) ||
+        tooLong("class name", className, kMaxName, &a) || tooLong("module", module, kMaxObject, &a))
+        return a;
+    a = checkModule(className, module);
+    if (!a.ok()) return a;
+    std::string previous = registeredModule(className);
+    if (!VellRegisterClass(className.c_str(), module.c_str()))
+        return refuse<bool>(VELLERR_IO, "the class table in the profile could not be written");
+    // Build the class now: a class that cannot be had is not kept registered.
+    char why[512] = "";
+    M_VellObject* cls = nullptr;
+    APIRET rc = VellClassMgrFindClass(className.c_str(), 0, 0, &cls, why, sizeof why);
+    if (rc != VELL_OK) {
+        if (previous.empty())
+            VellDeregisterClass(className.c_str());
+        else
+            VellRegisterClass(className.c_str(), previous.c_str());
+        return refuse<bool>(rc, why[0] ? why : "class " + className + " cannot be built from " + module);
+    }
+    a.value = true;
+    return a;
+}
+
+Answer<bool> deregisterClass(const std::string& className) {
+    Answer<bool> a;
+    if (emptyName("class name", className, &a) || tooLong("class name", className, kMaxName, &a)) return a;
+    if (!VellDeregisterClass(className.c_str()))
+        return refuse<bool>(VELLERR_CLASS_NOT_REGISTERED, "class " + className + " is not registered");
+    a.value = true;
+    return a;
+}
+
+Answer<std::vector<ClassEntry>> listClasses() {
+    Answer<std::vector<ClassEntry>> a;
+    ULONG size = 0;
+    VellEnumClasses(nullptr, &size);
+    std::vector<VellClassListEntry> buf(size / sizeof(VellClassListEntry) + 1);
+    size = ULONG(buf.size() * sizeof(VellClassListEntry));
+    if (!VellEnumClasses(buf.data(), &size)) return refuse<std::vector<ClassEntry>>(VELLERR_IO, "the class table cannot be read");
+    if (size == 0) return a;
+    for (auto* e = buf.data(); e; e = e->next) a.value.push_back({e->className, e->module});
+    return a;
+}
+
+Answer<HOBJECT> createObject(const std::string& className, const std::string& title, const std::string& setup,
+                             const std::string& location, ULONG option) {
+    Answer<HOBJECT> a;
+    if (emptyName("class name", className, &a) || tooLong("class name", className, kMaxName, &a) ||
+        tooLong("title", title, kMaxName, &a) || tooLong("setup string", setup, kMaxSetup, &a))
+        return a;
+    if (option > VELL_CO_UPDATEIFEXISTS)
+        return refuse<HOBJECT>(VELLERR_INVALID_PARAMETER,
+                               "option " + std::to_string(option) + " is none of fail (0), replace (1), update (2)");
+    char why[512] = "";
+    M_VellObject* cls = nullptr;
+    APIRET rc = VellClassMgrFindClass(className.c_str(), 0, 0, &cls, why, sizeof why);
+    if (rc != VELL_OK) return refuse<HOBJECT>(rc, why[0] ? why : "class " + className + " not found");
+    if (!cls->vellIsInstantiable())
+        return refuse<HOBJECT>(VELLERR_NOT_ALLOWED, "class " + className + " cannot have objects");
+    auto where = resolveObject(location);
+    if (!where.ok()) return refuse<HOBJECT>(where.code, "location: " + where.text);
+    auto* folder = dynamic_cast<VellFolder*>(where.value);
+    if (!folder) return refuse<HOBJECT>(VELLERR_INVALID_PARAMETER, "location " + location + " is not a folder");
+    std::string folderPath = folder->vellQueryPath();
+    rc = VELL_OK;
+    a.value = VellCreateObject(className.c_str(), title.c_str(), setup.c_str(), folderPath.c_str(), option, &rc);
+    if (a.value) return a;
+    switch (rc) {
+    case VELLERR_OBJECT_EXISTS:
+        return refuse<HOBJECT>(rc, "an object with the object id of the setup string exists already "
+                                   "(ask to update or replace it)");
+    case VELLERR_BAD_TITLE:
+        return refuse<HOBJECT>(rc, "title '" + title + "' cannot name an object");
+    case VELLERR_NOT_ALLOWED:
+        return refuse<HOBJECT>(rc, "the existing object with that object id may not be replaced");
+    case VELLERR_ALREADY_EXISTS:
+        return refuse<HOBJECT>(rc, "no free name for '" + title + "' in " + folderPath);
+    case VELL_OK:
+        // Update of an existing object whose setup hook said FALSE.
+        return refuse<HOBJECT>(VELLERR_NOT_ALLOWED, "the existing object refused the setup string");
+    default:
+        return refuse<HOBJECT>(rc ? rc : VELLERR_SHELL_FAILED,
+                               "the object could not be created in " + folderPath + " (error " + std::to_string(rc) + ")");
+    }
+}
+
+Answer<BOOL> setObjectData(const std::string& object, const std::string& setup) {
+    Answer<BOOL> a;
+    if (tooLong("setup string", setup, kMaxSetup, &a)) return a;
+    auto o = resolveObject(object);
+    if (!o.ok()) return refuse<BOOL>(o.code, o.text);
+    a.value = o.value->vellSetup(setup.c_str()) ? TRUE : FALSE;
+    return a;
+}
+
+Answer<bool> destroyObject(const std::string& object) {
+    auto o = resolveObject(object);
+    if (!o.ok()) return refuse<bool>(o.code, o.text);
+    if (o.value == VellQueryDesktop()) return refuse<bool>(VELLERR_NOT_ALLOWED, "the desktop cannot be destroyed");
+    std::string title = o.value->vellQueryTitle();
+    if (!o.value->vellDelete())
+        return refuse<bool>(VELLERR_NOT_ALLOWED, "object " + object + " (" + title + ") refused to be destroyed");
+    Answer<bool> a;
+    a.value = true;
+    return a;
+}
+
+Answer<ObjectInfo> queryObject(const std::string& object) {
+    auto o = resolveObject(object);
+    if (!o.ok()) return refuse<ObjectInfo>(o.code, o.text);
+    Answer<ObjectInfo> a;
+    VellObject* obj = o.value;
+    a.value.handle = obj->vellQueryHandle();
+    a.value.className = obj->vellGetClassName();
+    a.value.title = obj->vellQueryTitle();
+    if (VellFolder* f = obj->vellQueryFolder()) a.value.folder = f->vellQueryHandle();
+    if (auto* fs = dynamic_cast<VellFileSystem*>(obj)) a.value.path = fs->vellQueryPath();
+    return a;
+}
+
+Answer<std::vector<ContentEntry>> listContents(const std::string& folderName) {
+    using A = Answer<std::vector<ContentEntry>>;
+    auto o = resolveObject(folderName);
+    if (!o.ok()) return refuse<std::vector<ContentEntry>>(o.code, o.text);
+    auto* folder = dynamic_cast<VellFolder*>(o.value);
+    if (!folder) return refuse<std::vector<ContentEntry>>(VELLERR_INVALID_PARAMETER, folderName + " is not a folder");
+    if (!folder->vellPopulate())
+        return refuse<std::vector<ContentEntry>>(VELLERR_IO, "the directory of " + folderName + " cannot be read");
+    // The walk holds the object lock so contents joining or leaving meanwhile cannot break it.
+    if (folder->vellRequestObjectMutexSem(10000) != VELL_OK)
+        return refuse<std::vector<ContentEntry>>(VELLERR_TIMEOUT, "folder " + folderName + " stayed busy for 10 s");
+    A a;
+    for (VellObject* c = folder->vellQueryContent(nullptr); c; c = folder->vellQueryContent(c))
+        a.value.push_back({c->vellQueryHandle(), c->vellGetClassName(), c->vellQueryTitle()});
+    folder->vellReleaseObjectMutexSem();
+    return a;
+}
+
+Answer<HWND> openView(VellObject* object, ULONG view) {
+    Answer<HWND> a;
+    a.value = object->vellOpen(0, view, 0);
+    return a;
+}
+
+} // namespace vell::shell

@@ -1,0 +1,74 @@
+#pragma once
+// The requests other programs make of the shell, as plain functions on the object model. Every
+// argument comes from outside the process: each is checked here (length, form, what it names) and
+// every refusal carries a code and a text that says what was wrong. The D-Bus service is a thin
+// layer over these.
+#include <string>
+#include <vector>
+
+#include "host/objects/objects.h"
+
+namespace vell::shell {
+
+// Longest texts accepted from a client.
+inline constexpr size_t kMaxSetup = 64 * 1024; // setup strings
+inline constexpr size_t kMaxName = 1024;       // class names, titles, modules, view names
+inline constexpr size_t kMaxObject = 4096;     // object names (handle text, id, path)
+
+template <class T>
+struct Answer {
+    APIRET code = VELL_OK;
+    std::string text; // what was wrong, when code is not VELL_OK
+    T value{};
+    bool ok() const { return code == VELL_OK; }
+};
+
+template <class T>
+Answer<T> refuse(APIRET code, std::string text) {
+    Answer<T> a;
+    a.code = code;
+    a.text = std::move(text);
+    return a;
+}
+
+// An object by handle text ("0x1A2B" or "1A2B"), object id ("<ID>") or path inside the desktop.
+Answer<VellObject*> resolveObject(const std::string& name);
+// The handle text the shell prints: "0x" and upper-case hexadecimal.
+std::string handleText(HOBJECT h);
+
+Answer<bool> registerClass(const std::string& className, const std::string& module);
+Answer<bool> deregisterClass(const std::string& className);
+struct ClassEntry {
+    std::string className;
+    std::string module;
+};
+Answer<std::vector<ClassEntry>> listClasses();
+
+Answer<HOBJECT> createObject(const std::string& className, const std::string& title, const std::string& setup,
+                             const std::string& location, ULONG option);
+// The value is the vellSetup hook's answer.
+Answer<BOOL> setObjectData(const std::string& object, const std::string& setup);
+Answer<bool> destroyObject(const std::string& object);
+
+struct ObjectInfo {
+    HOBJECT handle = 0;
+    std::string className;
+    std::string title;
+    HOBJECT folder = 0;
+    std::string path;
+};
+Answer<ObjectInfo> queryObject(const std::string& object);
+
+struct ContentEntry {
+    HOBJECT handle = 0;
+    std::string className;
+    std::string title;
+};
+Answer<std::vector<ContentEntry>> listContents(const std::string& folder);
+
+// A view name ("DEFAULT", "CONTENTS", ...) or number; "" is the default view.
+Answer<ULONG> parseView(const std::string& view);
+// Opens the view; call on the window thread, which owns every view.
+Answer<HWND> openView(VellObject* object, ULONG view);
+
+} // namespace vell::shell

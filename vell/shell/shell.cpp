@@ -1,0 +1,101 @@
+// The shell process: one per home, the object model with the desktop awake, the window thread's
+// Qt event loop, and the service that lets other programs reach the objects.
+#include "vell/shell/shell.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "host/objects/objects.h"
+#include "host/sys/profile.h"
+#include "host/ws/queue.h"
+#include "vell/shell/bus.h"
+#include "vell/shell/display.h"
+#include "vell/shell/instance.h"
+#include "vell/shell/operations.h"
+#include "vell/shell/quit_signals.h"
+#include "vell/shell/runner.h"
+#include "vell/shell/service_thread.h"
+
+namespace vell::shell {
+
+namespace {
+
+void say(const std::string& text) { std::fprintf(stderr, "vell shell: %s\n", text.c_str()); }
+
+// Decides the platform before Qt starts, and says once when it is the offscreen one.
+void choosePlatform(bool headless) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    std::string why;
+    if (headless) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        say("running headless (Qt offscreen platform)");
+    } else if (platform && std::string(platform) == "offscreen") {
+        say("running headless (QT_QPA_PLATFORM is offscreen)");
+    } else if (!platform && !displayReachable(&why)) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        say(why + "; running headless (Qt offscreen platform)");
+    }
+}
+
+// Builds every registered class now, so a broken class library is reported at start.
+void loadRegisteredClasses() {
+    for (auto& c : listClasses().value) {
+        char why[512] = "";
+        M_VellObject* cls = nullptr;
+        if (VellClassMgrFindClass(c.className.c_str(), 0, 0, &cls, why, sizeof why) != VELL_OK)
+            say("class " + c.className + " is not available: " + why);
+    }
+}
+
+} // namespace
+
+int runShell(int argc, char** argv, const ShellOptions& options) {
+    std::string home = VellHomeDir();
+    InstanceLock lock;
+    std::string why;
+    if (!lock.acquire(home, &why)) {
+        say(why);
+        return 1;
+    }
+    choosePlatform(options.headless);
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false); // the shell lives without windows
+
+    // The window thread: this one, with the Qt event loop and a message queue of its own.
+    HAB hab = VellInitialize(0);
+    HMQ hmq = hab ? VellCreateMsgQueue(hab, 0) : 0;
+
+    APIRET rc = VellObjectModelInit(home.c_str());
+    if (rc != VELL_OK) {
+        say("the object model cannot start in " + home + " (error " + std::to_string(rc) + ")");
+        if (hmq) VellDestroyMsgQueue(hmq);
+        if (hab) VellTerminate(hab);
+        return 1;
+    }
+    loadRegisteredClasses();
+    if (VellDesktop* desktop = VellQueryDesktop()) desktop->vellPopulate();
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
+
+    RequestRunner runner(requestTimeLimit());
+    ServiceThread service(busNameForHome(home), runner);
+    int status = 0;
+    if (service.startService(&why)) {
+        say("serving " + home + " as " + busNameForHome(home).toStdString());
+        app.exec();
+        service.stopService();
+    } else {
+        say(why);
+        status = 1;
+    }
+    if (!runner.stop(std::chrono::seconds(5))) say("a request was still running at the end; it is abandoned");
+    VellObjectModelTerm(); // writes the pending deferred saves
+    if (hmq) VellDestroyMsgQueue(hmq);
+    if (hab) VellTerminate(hab);
+    return status;
+}
+
+} // namespace vell::shell
