@@ -1,0 +1,102 @@
+// Walks, counts and membership tests of the group list and of a group's members. A walk holds the
+// folder lock from its begin method to its end method.
+#include "model/model.h"
+
+ExListEnum* ExVantrel::exGroupListBeginEnum() {
+    ExFolderFrame g(this);
+    return ExGuarded(__LINE__, g, [&]() -> ExListEnum* {
+        if (!g.lock()) return nullptr;
+        ExListEnum* e = ExListBeginEnum(data_.groupList);
+        if (!e) g.release(); // the hold stays with the walk only when there is one
+        return e;
+    });
+}
+
+BOOL ExVantrel::exGroupListNext(ExListEnum* listEnum, Group** group) {
+    ExElement e = 0;
+    if (!ExListNext(data_.groupList, listEnum, &e)) return FALSE;
+    *group = reinterpret_cast<Group*>(e);
+    return TRUE;
+}
+
+BOOL ExVantrel::exGroupListEndEnum(ExListEnum* listEnum) {
+    if (!listEnum) return FALSE;
+    ExFolderFrame g(this);
+    return ExGuarded(__LINE__, g, [&]() -> BOOL {
+        g.adoptWalkHold();
+        BOOL result = ExListEndEnum(data_.groupList, listEnum);
+        g.release();
+        return result;
+    });
+}
+
+ULONG ExVantrel::exGroupListCount() {
+    ExFolderFrame g(this);
+    return ExGuarded(__LINE__, g, [&]() -> ULONG {
+        if (!g.lock()) return 0;
+        ULONG n = ExListCount(data_.groupList);
+        g.release();
+        return n;
+    });
+}
+
+BOOL ExVantrel::exGroupListIncludes(Group* group) {
+    ExFolderFrame g(this);
+    return ExGuarded(__LINE__, g, [&]() -> BOOL {
+        if (!g.lock()) return FALSE;
+        BOOL found = ExListIncludes(data_.groupList, ExElement(group));
+        g.release();
+        return found;
+    });
+}
+
+ExListEnum* ExVantrel::exGroupObjectListBeginEnum(Group* group) {
+    ExFolderFrame g(this);
+    return ExGuarded(__LINE__, g, [&]() -> ExListEnum* {
+        if (!g.lock()) return nullptr;
+        ExListEnum* e = group ? ExListBeginEnum(group->members) : nullptr;
+        if (!e) g.release();
+        return e;
+    });
+}
+
+BOOL ExVantrel::exGroupObjectListNext(Group* group, ExListEnum* listEnum, HOBJECT* handle) {
+    ExElement e = 0;
+    if (!group || !ExListNext(group->members, listEnum, &e)) return FALSE;
+    *handle = HOBJECT(e);
+    return TRUE;
+}
+
+BOOL ExVantrel::exGroupObjectListEndEnum(Group* group, ExListEnum* listEnum) {
+    if (!listEnum) return FALSE;
+    ExFolderFrame g(this);
+    return ExGuarded(__LINE__, g, [&]() -> BOOL {
+        g.adoptWalkHold();
+        BOOL result = ExListEndEnum(group ? group->members : nullptr, listEnum);
+        g.release();
+        return result;
+    });
+}
+
+ULONG ExVantrel::exGroupObjectListCount(Group* group) {
+    ExFolderFrame g(this);
+    return ExGuarded(__LINE__, g, [&]() -> ULONG {
+        if (!g.lock()) return 0;
+        ULONG n = ExListCount(group->members);
+        g.release();
+        return n;
+    });
+}
+
+BOOL ExVantrel::exGroupObjectListIncludes(Group* group, HOBJECT handle) {
+    ExFolderFrame g(this);
+    return ExGuarded(__LINE__, g, [&]() -> BOOL {
+        if (!g.lock()) return FALSE;
+        // The index answers what ExListIncludes would, without walking the members.
+        BOOL found = group->index->contains(handle) ? TRUE : FALSE;
+        g.release();
+        return found;
+    });
+}
+
+ExList* ExVantrel::exQueryGroupList() { return data_.groupList; }
