@@ -229,9 +229,11 @@ VellObject* wake(HOBJECT h) {
     }
     Record r;
     if (!readRecord(h, &r)) return nullptr;
+    const char* fallback = nullptr; // the class of a file whose class library is gone
     if (r.kind == ObjectKind::FileSystem) {
         struct stat st;
         if (::stat(r.path.c_str(), &st) != 0) return nullptr; // the file is gone: the handle names nothing
+        fallback = S_ISDIR(st.st_mode) ? "VellFolder" : "VellDataFile";
         // Awake under its path but not yet asked for its handle.
         if (VellObject* o = awakeByPath(r.path)) {
             waitReady(o);
@@ -239,7 +241,7 @@ VellObject* wake(HOBJECT h) {
             return o;
         }
     }
-    VellObject* obj = instantiate(r.cls, r.kind == ObjectKind::FileSystem ? "VellDataFile" : nullptr);
+    VellObject* obj = instantiate(r.cls, fallback);
     if (!obj) return nullptr;
     {
         auto& im = I(obj);
