@@ -76,10 +76,12 @@ private:
     RequestFn request_ = nullptr;
     ReleaseFn release_ = nullptr;
     void* context_ = nullptr;
+    // Set inside the body and read by the fault path after the jump back: volatile, so that no
+    // value is kept only in a register the jump restores.
     volatile bool lockHeld_ = false;
     void* volatile temp_ = nullptr;
-    FreeFn freeFn_ = nullptr;
-    void* freeContext_ = nullptr;
+    volatile FreeFn freeFn_ = nullptr;
+    void* volatile freeContext_ = nullptr;
 };
 
 // Runs body() as a guarded routine that starts at source line `line`: its result, or 0 (FALSE,
