@@ -77,8 +77,8 @@ TEST(SharedMem, NamesAndErrors) {
 TEST(SharedMem, AddressesAreBelow4GiBAlignedAndFixedByTheName) {
     for (const char* n : {"a", "b", "QUERYGROUPCONTENT", "x.y.z"}) {
         uintptr_t a = VellSharedMemAddress(n);
-        EXPECT_GE(a, 0x50000000u) << n;
-        EXPECT_LT(a, 0xB0000000u) << n;
+        EXPECT_GE(a, 0x20000000u) << n;
+        EXPECT_LT(a, 0x70000000u) << n;
         EXPECT_EQ(a % 0x10000, 0u) << n;
         EXPECT_EQ(VellSharedMemAddress(n), a) << n;
     }

@@ -19,8 +19,10 @@
 
 namespace {
 
-constexpr uintptr_t kRangeStart = 0x50000000;
-constexpr uintptr_t kRangeEnd = 0xB0000000;
+// Well above a non-PIE program and its heap, and below 0x7fff8000, where AddressSanitizer's shadow
+// begins on x86-64, so the same addresses work in sanitizer builds.
+constexpr uintptr_t kRangeStart = 0x20000000;
+constexpr uintptr_t kRangeEnd = 0x70000000;
 constexpr uintptr_t kSlot = 0x10000; // 64 KiB
 constexpr uintptr_t kAddressLimit = uintptr_t{1} << 32;
 
