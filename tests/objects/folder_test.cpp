@@ -1,6 +1,7 @@
 // Folders: populate through vellAddToContent, vanished objects, the awake contents walk, paths and
 // the containing folder, abstract objects in their folder.
 #include <set>
+#include <thread>
 
 #include "objects/fixture.h"
 
@@ -99,4 +100,17 @@ TEST_F(ObjectModelTest, FolderSettingsAreKeptPerView) {
     EXPECT_EQ(f->vellQueryFldrAttr(VELL_OPEN_CONTENTS), 0x40u);
     EXPECT_EQ(f->vellQueryFldrAttr(VELL_OPEN_TREE), 0u);
     EXPECT_EQ(f->vellQueryFldrFont(VELL_OPEN_DETAILS), "10.Sans");
+}
+
+TEST_F(ObjectModelTest, ConcurrentPopulatesAddEachObjectOnce) {
+    ASSERT_TRUE(VellRegisterClass("ExTest", "TESTCLS"));
+    auto* f = makeFolder("Busy", "ExTest");
+    std::string dir = f->vellQueryPath();
+    for (int i = 0; i < 200; ++i) writeFile(dir + "/f" + std::to_string(i));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([f] { f->vellPopulate(); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(testExport<int (*)()>("ExTestAddTotal")(), 200);
+    EXPECT_EQ(f->vellQueryContentCount(), 200u);
+    for (int i = 0; i < 200; i += 37) EXPECT_EQ(testExport<int (*)(const char*)>("ExTestAddCount")(("f" + std::to_string(i)).c_str()), 1);
 }

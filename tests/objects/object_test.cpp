@@ -60,7 +60,7 @@ TEST_F(ObjectModelTest, DormantObjectIsWokenWithItsHandleAndState) {
     // Unlocked and idle: made dormant (the desktop, locked by the host, stays awake).
     EXPECT_GE(VellMakeDormantObjects(0), 1u);
     EXPECT_NE(VellQueryDesktop(), nullptr);
-    VellObject* again = VellQueryObject(h);
+    VellObject* again = VellObjectClassData.classObject->vellclsQueryObject(h);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->vellQueryHandle(), h);
     EXPECT_EQ(again->vellQueryTitle(), "Sleeper");
