@@ -25,8 +25,8 @@ Ext4Dir::Ext4Dir() {
     const std::string image = scratch_.path() + "/fs.img", mnt = scratch_.path() + "/mnt";
     // Without ea_inode, so ext4 keeps its one-block limit for attributes.
     const std::string make = "truncate -s 8M '" + image + "' && mkfs.ext4 -q -F -O ^ea_inode '" + image +
-                             "' >/dev/null 2>&1 && mkdir -p '" + mnt + "' && mount -o loop '" + image + "' '" +
-                             mnt + "' 2>/dev/null";
+                             "' >/dev/null 2>&1 && mkdir -p '" + mnt + "' && mount -o loop '" + image +
+                             "' '" + mnt + "' 2>/dev/null";
     if (std::system(make.c_str()) != 0) {
         whyNot_ = "the temporary folder is not ext4 and an ext4 image could not be loop-mounted";
         return;

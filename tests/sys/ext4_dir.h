@@ -9,14 +9,14 @@
 namespace vtest {
 
 class Ext4Dir {
-public:
+  public:
     Ext4Dir();
     ~Ext4Dir();
     bool available() const { return !path_.empty(); }
     const std::string& path() const { return path_; }
     const std::string& whyNot() const { return whyNot_; }
 
-private:
+  private:
     TempDir scratch_{"vell-ext4"};
     std::string path_, whyNot_;
     bool mounted_ = false;

@@ -71,7 +71,8 @@ TEST(Guard, CatchesSegvAndBusWithTheFaultAddress) {
         const char* what;
         volatile char* page;
         int signo;
-    } cases[] = {{"no-access page", noAccessPage(), SIGSEGV}, {"past end of file", busPage(dir.path()), SIGBUS}};
+    } cases[] = {{"no-access page", noAccessPage(), SIGSEGV},
+                 {"past end of file", busPage(dir.path()), SIGBUS}};
     for (const auto& c : cases) {
         ASSERT_NE(c.page, nullptr) << c.what;
         t_caught = {};
@@ -94,7 +95,7 @@ TEST(Guard, InnermostCatchesAndContinueSearchReachesTheOuter) {
     if (sigsetjmp(outer.resume, 1) == 0) {
         t_caught = {};
         EXPECT_EQ(guardedRead(bad), -1); // inner catches; the outer never hears of it
-        guardedRead(bad, passOn); // inner passes on: the outer jumps
+        guardedRead(bad, passOn);        // inner passes on: the outer jumps
         ADD_FAILURE() << "not reached";
     } else {
         outerCaught = 1;
@@ -119,7 +120,8 @@ TEST(Guard, EachThreadHasItsOwnChain) {
                 if (guardedRead(bad + i) == -1) ++caught;
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(caught.load(), 800);
 }
 
@@ -154,7 +156,8 @@ void overflowThread(void* arg) {
 TEST(Guard, CatchesStackOverflowOnItsOwnSignalStack) {
     OverflowRun run;
     ASSERT_EQ(VellStartThread(overflowThread, &run, 0, nullptr), VELL_OK);
-    for (int i = 0; i < 1000 && !run.done; ++i) VellSleep(10);
+    for (int i = 0; i < 1000 && !run.done; ++i)
+        VellSleep(10);
     ASSERT_TRUE(run.done.load());
     EXPECT_TRUE(run.caught);
 }
@@ -199,7 +202,9 @@ TEST(GuardDeathTest, UnguardedFaultsAndOtherSignalsAreUntouched) {
     EXPECT_DIES_OF(faultWhenEveryGuardPassesOn(), SIGSEGV);
 }
 
-void chainedHandler(int) { _exit(42); }
+void chainedHandler(int) {
+    _exit(42);
+}
 
 void faultWithAnEarlierHandler() {
     struct sigaction sa {};

@@ -24,7 +24,7 @@ std::string readFile(const std::string& path) {
 
 // The tests name their library path themselves rather than relying on the runner's environment.
 class Modules : public testing::Test {
-protected:
+  protected:
     void SetUp() override { setenv("VELL_LIBPATH", kLibDir.c_str(), 1); }
 };
 

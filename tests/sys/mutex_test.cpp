@@ -10,7 +10,7 @@
 namespace {
 
 class MutexTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(VellCreateMutex(&mtx), VELL_OK); }
     void TearDown() override {
         if (mtx) VellCloseMutex(mtx);
@@ -52,8 +52,8 @@ TEST_F(MutexTest, HeldByAnotherThreadTimesOutAndRefusesRelease) {
         noWait = VellRequestMutex(mtx, VELL_NO_WAIT);
         auto start = std::chrono::steady_clock::now();
         shortWait = VellRequestMutex(mtx, 200);
-        waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start);
+        waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         release = VellReleaseMutex(mtx);
         otherSees = holds();
     });

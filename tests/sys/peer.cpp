@@ -14,7 +14,8 @@ int startPeer(std::initializer_list<std::string> args) {
     std::vector<std::string> all{program};
     all.insert(all.end(), args);
     std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
+    for (auto& a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;

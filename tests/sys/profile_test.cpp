@@ -39,11 +39,12 @@ TEST(Profile, ValuesRoundTripExactly) {
     struct Case {
         const char* key;
         std::string data;
-    } cases[] = {{"binary", binary}, {"empty", ""}, {"text", "Other\0"s},
-                 {"it's; DROP TABLE profile;--", "quoted"}};
+    } cases[] = {
+        {"binary", binary}, {"empty", ""}, {"text", "Other\0"s}, {"it's; DROP TABLE profile;--", "quoted"}};
     for (const auto& c : cases)
         ASSERT_TRUE(VellPrfWriteData("ExVantrel", c.key, c.data.data(), static_cast<ULONG>(c.data.size())));
-    for (const auto& c : cases) EXPECT_EQ(value("ExVantrel", c.key), c.data) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(value("ExVantrel", c.key), c.data) << c.key;
 
     ASSERT_TRUE(VellPrfWriteData("ExVantrel", "binary", "xy", 2)); // overwrite
     EXPECT_EQ(value("ExVantrel", "binary"), "xy");
@@ -108,7 +109,7 @@ TEST(Profile, StringsAreCutAndTerminated) {
         const char* text;
     } cases[] = {
         {"title", nullptr, 32, 6, "Other"}, {"title", nullptr, 4, 4, "Oth"}, {"title", "x", 1, 1, ""},
-        {"none", "dflt", 32, 0, "dflt"},    {"none", "dflt", 3, 0, "df"},   {"none", nullptr, 32, 0, "?"},
+        {"none", "dflt", 32, 0, "dflt"},    {"none", "dflt", 3, 0, "df"},    {"none", nullptr, 32, 0, "?"},
     };
     for (const auto& c : cases) {
         char buf[32];
@@ -151,7 +152,8 @@ TEST(Profile, ManyThreadsAndTwoOtherProcessesWriteAtOnce) {
                                                ("v" + std::to_string(i)).c_str()));
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(vtest::waitPeer(peerA), 0);
     EXPECT_EQ(vtest::waitPeer(peerB), 0);
     for (const char* app : {"PeerA", "PeerB", "Thread0", "Thread1", "Thread2"}) {
@@ -178,8 +180,10 @@ TEST(HomeDir, ChosenFromTheEnvironmentAndCreated) {
     };
     for (const auto& c : cases) {
         auto set = [&](const char* name, const char* v) {
-            if (v) setenv(name, v[0] ? (d + v).c_str() : "", 1);
-            else unsetenv(name);
+            if (v)
+                setenv(name, v[0] ? (d + v).c_str() : "", 1);
+            else
+                unsetenv(name);
         };
         set("VELL_HOME", c.vellHome);
         set("XDG_DATA_HOME", c.xdg);

@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string uniqueName(const char* what) { return std::string("test.") + what + "." + std::to_string(getpid()); }
+std::string uniqueName(const char* what) {
+    return std::string("test.") + what + "." + std::to_string(getpid());
+}
 
 TEST(SharedMem, AnotherProcessOpensItAtTheSameAddress) {
     const std::string name = uniqueName("peer");
@@ -56,8 +58,10 @@ TEST(SharedMem, NamesAndErrors) {
     struct Case {
         const char* name;
         APIRET rc;
-    } bad[] = {{nullptr, VELLERR_INVALID_PARAMETER}, {"", VELLERR_INVALID_PARAMETER},
-               {"a/b", VELLERR_INVALID_PARAMETER}, {tooLong.c_str(), VELLERR_INVALID_PARAMETER}};
+    } bad[] = {{nullptr, VELLERR_INVALID_PARAMETER},
+               {"", VELLERR_INVALID_PARAMETER},
+               {"a/b", VELLERR_INVALID_PARAMETER},
+               {tooLong.c_str(), VELLERR_INVALID_PARAMETER}};
     for (const auto& c : bad) {
         EXPECT_EQ(VellAllocSharedMem(&base, c.name, 10), c.rc) << (c.name ? c.name : "(null)");
         EXPECT_EQ(VellGetNamedSharedMem(&base, c.name, nullptr), c.rc) << (c.name ? c.name : "(null)");

@@ -18,5 +18,7 @@ __attribute__((visibility("default"))) ULONG VellModuleEntry(HMODULE, ULONG reas
     return 1;
 }
 
-__attribute__((visibility("default"))) int TestModAnswer() { return 42; }
+__attribute__((visibility("default"))) int TestModAnswer() {
+    return 42;
+}
 }

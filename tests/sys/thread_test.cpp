@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "host/errors.h"
-#include "host/sys/thread.h"
 #include "host/sys/mutex.h"
+#include "host/sys/thread.h"
 
 namespace {
 
@@ -33,13 +33,15 @@ void probe(void* arg) {
     p->seenTid = VellCurrentThread();
     // Use far more than the 40,000 bytes callers ask for; only the raised stack survives this.
     volatile char big[200 * 1024];
-    for (size_t i = 0; i < sizeof big; i += 4096) big[i] = 1;
+    for (size_t i = 0; i < sizeof big; i += 4096)
+        big[i] = 1;
     p->depthReached = big[0];
     p->done = true;
 }
 
 bool waitFor(const std::atomic<bool>& flag) {
-    for (int i = 0; i < 500 && !flag; ++i) VellSleep(10);
+    for (int i = 0; i < 500 && !flag; ++i)
+        VellSleep(10);
     return flag;
 }
 

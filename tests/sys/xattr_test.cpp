@@ -92,7 +92,8 @@ TEST(Attributes, TooLargeForExt4IsDistinctAndKeepsTheOldValue) {
     ASSERT_EQ(VellWriteAttribute(folder.c_str(), kName, small.data(), small.size()), VELL_OK);
     for (size_t size : {size_t{8 * 1024}, size_t{100 * 1024}}) { // over one block; over the kernel's cap
         const std::string big(size, 'b');
-        EXPECT_EQ(VellWriteAttribute(folder.c_str(), kName, big.data(), big.size()), VELLERR_ATTR_TOO_LARGE) << size;
+        EXPECT_EQ(VellWriteAttribute(folder.c_str(), kName, big.data(), big.size()), VELLERR_ATTR_TOO_LARGE)
+            << size;
     }
     APIRET rc;
     EXPECT_EQ(readAll(folder, &rc), small);

@@ -102,18 +102,21 @@ APIRET VellLoadModule(char* failText, ULONG failLen, const char* nameOrPath, HMO
     std::string path = nameOrPath;
     if (path.find('/') == std::string::npos) {
         path = search(path);
-        if (path.empty()) return fail(failText, failLen, VELLERR_FILE_NOT_FOUND, std::string(nameOrPath) + ": not found on the library path");
+        if (path.empty())
+            return fail(failText, failLen, VELLERR_FILE_NOT_FOUND,
+                        std::string(nameOrPath) + ": not found on the library path");
     }
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         const int err = errno;
-        APIRET rc = err == ENOENT ? vell::sys::missingPathResult(path.c_str())
+        APIRET rc = err == ENOENT    ? vell::sys::missingPathResult(path.c_str())
                     : err == ENOTDIR ? VELLERR_PATH_NOT_FOUND
                                      : VELLERR_MODULE_FAILED;
         return fail(failText, failLen, rc, path + ": " + std::strerror(err));
     }
     char real[PATH_MAX];
-    if (!realpath(path.c_str(), real)) return fail(failText, failLen, VELLERR_IO, path + ": " + std::strerror(errno));
+    if (!realpath(path.c_str(), real))
+        return fail(failText, failLen, VELLERR_IO, path + ": " + std::strerror(errno));
     if (!S_ISREG(st.st_mode) || !isSharedObject(real))
         return fail(failText, failLen, VELLERR_BAD_FORMAT, path + ": not a shared object");
 
@@ -129,7 +132,8 @@ APIRET VellLoadModule(char* failText, ULONG failLen, const char* nameOrPath, HMO
         const char* why = dlerror();
         return fail(failText, failLen, VELLERR_MODULE_FAILED, why ? why : path + ": cannot be loaded");
     }
-    auto* mod = new VellModule{handle, real, 1, reinterpret_cast<VellModuleEntryFn>(dlsym(handle, "VellModuleEntry"))};
+    auto* mod = new VellModule{handle, real, 1,
+                               reinterpret_cast<VellModuleEntryFn>(dlsym(handle, "VellModuleEntry"))};
     byPath()[real] = mod;
     if (mod->entry && mod->entry(mod, VELL_MODULE_ATTACH) == 0) {
         byPath().erase(real);

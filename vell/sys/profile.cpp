@@ -17,7 +17,9 @@ namespace {
 std::mutex g_lock;
 sqlite3* g_db = nullptr;
 
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 sqlite3* database() {
     if (g_db) return g_db;
@@ -41,7 +43,7 @@ sqlite3* database() {
 
 // One prepared statement with its parameters bound as text or blob, in order.
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const char* sql) {
         if (db) sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
     }
@@ -53,7 +55,9 @@ public:
     Statement& blob(const void* data, ULONG size) {
         // A non-null pointer even for 0 bytes: an empty value is stored, not SQL NULL.
         static const char empty = 0;
-        if (stmt_) sqlite3_bind_blob(stmt_, ++index_, size ? data : &empty, static_cast<int>(size), SQLITE_TRANSIENT);
+        if (stmt_)
+            sqlite3_bind_blob(stmt_, ++index_, size ? data : &empty, static_cast<int>(size),
+                              SQLITE_TRANSIENT);
         return *this;
     }
     bool row() { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
@@ -63,7 +67,7 @@ public:
         return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, 0)));
     }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
     int index_ = 0;
 };
@@ -104,7 +108,9 @@ BOOL copyOut(const std::optional<std::string>& value, void* buffer, ULONG* size)
     return TRUE;
 }
 
-bool validName(const char* s) { return s && *s; }
+bool validName(const char* s) {
+    return s && *s;
+}
 
 } // namespace
 
@@ -115,7 +121,9 @@ BOOL VellPrfQueryData(const char* app, const char* key, void* buffer, ULONG* siz
     return copyOut(readValue(app, key), buffer, size);
 }
 
-BOOL VellPrfQuerySize(const char* app, const char* key, ULONG* size) { return VellPrfQueryData(app, key, nullptr, size); }
+BOOL VellPrfQuerySize(const char* app, const char* key, ULONG* size) {
+    return VellPrfQueryData(app, key, nullptr, size);
+}
 
 BOOL VellPrfQueryNames(const char* app, void* buffer, ULONG* size) {
     if (!size) return FALSE;
@@ -129,7 +137,8 @@ BOOL VellPrfWriteData(const char* app, const char* key, const void* data, ULONG 
     std::lock_guard lk(g_lock);
     sqlite3* db = database();
     if (!key) return Statement(db, "DELETE FROM profile WHERE app = ?1").text(app).run();
-    if (!data) return Statement(db, "DELETE FROM profile WHERE app = ?1 AND key = ?2").text(app).text(key).run();
+    if (!data)
+        return Statement(db, "DELETE FROM profile WHERE app = ?1 AND key = ?2").text(app).text(key).run();
     return Statement(db, "INSERT INTO profile (app, key, value) VALUES (?1, ?2, ?3) "
                          "ON CONFLICT (app, key) DO UPDATE SET value = excluded.value")
         .text(app)

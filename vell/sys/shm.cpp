@@ -45,7 +45,9 @@ bool validName(const char* name) {
     return len <= VELL_SHM_MAX_NAME && !std::memchr(name, '/', len);
 }
 
-std::string objectName(const char* name) { return std::string("/vell.") + name; }
+std::string objectName(const char* name) {
+    return std::string("/vell.") + name;
+}
 
 uintptr_t addressOf(const char* name) {
     uint64_t h = 14695981039346656037ull; // FNV-1a
@@ -78,7 +80,9 @@ std::map<uintptr_t, Mapping>::iterator findMapped(const char* name) {
 
 } // namespace
 
-uintptr_t VellSharedMemAddress(const char* name) { return validName(name) ? addressOf(name) : 0; }
+uintptr_t VellSharedMemAddress(const char* name) {
+    return validName(name) ? addressOf(name) : 0;
+}
 
 APIRET VellAllocSharedMem(void** base, const char* name, ULONG size) {
     if (!base || !validName(name) || size == 0) return VELLERR_INVALID_PARAMETER;
@@ -111,7 +115,8 @@ APIRET VellGetNamedSharedMem(void** base, const char* name, ULONG* size) {
     APIRET rc = VELLERR_IO;
     if (fstat(fd, &st) == 0) {
         // Size 0: the creator has not sized it yet, so there is no block to see.
-        rc = st.st_size == 0 ? VELLERR_NOT_FOUND : mapAt(fd, addressOf(name), static_cast<size_t>(st.st_size), base);
+        rc = st.st_size == 0 ? VELLERR_NOT_FOUND
+                             : mapAt(fd, addressOf(name), static_cast<size_t>(st.st_size), base);
     }
     close(fd);
     if (rc != VELL_OK) return rc;

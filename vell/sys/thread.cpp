@@ -56,4 +56,6 @@ APIRET VellStartThread(VellThreadFn fn, void* arg, ULONG stackSize, VellTid* tid
     return VELL_OK;
 }
 
-void VellSleep(ULONG ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void VellSleep(ULONG ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

@@ -12,13 +12,19 @@ std::atomic<VellTid> g_nextTid{1};
 thread_local VellTid t_tid = 0;
 } // namespace
 
-VellTid allocateThreadId() { return g_nextTid.fetch_add(1, std::memory_order_relaxed); }
+VellTid allocateThreadId() {
+    return g_nextTid.fetch_add(1, std::memory_order_relaxed);
+}
 
-void adoptThreadId(VellTid tid) { t_tid = tid; }
+void adoptThreadId(VellTid tid) {
+    t_tid = tid;
+}
 
 } // namespace vell::sys
 
-VellPid VellCurrentProcess() { return static_cast<VellPid>(getpid()); }
+VellPid VellCurrentProcess() {
+    return static_cast<VellPid>(getpid());
+}
 
 VellTid VellCurrentThread() {
     using namespace vell::sys;

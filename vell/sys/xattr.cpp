@@ -26,12 +26,18 @@ bool fullName(const char* name, std::string* out) {
 
 APIRET fromErrno(int err, const char* path) {
     switch (err) {
-    case ENOENT: return vell::sys::missingPathResult(path);
-    case ENOTDIR: return VELLERR_PATH_NOT_FOUND;
-    case ENODATA: return VELLERR_ATTR_NOT_FOUND;
-    case ENOTSUP: return VELLERR_NOT_SUPPORTED;
-    case ENOMEM: return VELLERR_NO_MEMORY;
-    default: return VELLERR_IO;
+    case ENOENT:
+        return vell::sys::missingPathResult(path);
+    case ENOTDIR:
+        return VELLERR_PATH_NOT_FOUND;
+    case ENODATA:
+        return VELLERR_ATTR_NOT_FOUND;
+    case ENOTSUP:
+        return VELLERR_NOT_SUPPORTED;
+    case ENOMEM:
+        return VELLERR_NO_MEMORY;
+    default:
+        return VELLERR_IO;
     }
 }
 
