@@ -18,7 +18,7 @@ constexpr LONG kCascadeStart = 32, kCascadeStep = 24;
 struct StoredPos {
     ULONG tag;   // kTag
     LONG x, y, cx, cy;             // the frame as it stands (its restored rectangle when min/max)
-    ULONG state; // VSWP_MINIMIZE, VSWP_MAXIMIZE, VSWP_HIDE as they applied
+    ULONG state; // VSWP_MINIMIZE, VSWP_MAXIMIZE as they applied
 };
 constexpr ULONG kTag = 0x31505756; // "VWP1"
 
@@ -44,7 +44,7 @@ BOOL VellQueryDefaultPos(VellSwp* swp) {
 BOOL VellStoreWindowPos(const char* app, const char* key, HWND frame) {
     VellSwp swp;
     if (!app || !key || !VellQueryWindowPos(frame, &swp)) return FALSE;
-    StoredPos pos{kTag, swp.x, swp.y, swp.cx, swp.cy, swp.fl & (VSWP_MINIMIZE | VSWP_MAXIMIZE | VSWP_HIDE)};
+    StoredPos pos{kTag, swp.x, swp.y, swp.cx, swp.cy, swp.fl & (VSWP_MINIMIZE | VSWP_MAXIMIZE)};
     withWindow(frame, 0, [&](Window& w) {
         if (w.frame && w.frame->hasRestore)
             pos.x = w.frame->restore.x, pos.y = w.frame->restore.y, pos.cx = w.frame->restore.cx,
@@ -74,6 +74,6 @@ BOOL VellRestoreWindowPos(const char* app, const char* key, HWND frame) {
     VellSetWindowPos(frame, 0, pos.x, pos.y, pos.cx, pos.cy, VSWP_MOVE | VSWP_SIZE);
     if (pos.state & VSWP_MINIMIZE) VellSetWindowPos(frame, 0, 0, 0, 0, 0, VSWP_MINIMIZE);
     if (pos.state & VSWP_MAXIMIZE) VellSetWindowPos(frame, 0, 0, 0, 0, 0, VSWP_MAXIMIZE);
-    if (!(pos.state & VSWP_HIDE)) VellShowWindow(frame, TRUE);
+    VellShowWindow(frame, TRUE);
     return TRUE;
 }

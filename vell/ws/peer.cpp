@@ -86,6 +86,9 @@ public:
         auto* widget = qobject_cast<QWidget*>(obj);
         HWND h = widget ? windowOfPeer(widget) : 0;
         if (!h || !VellIsWindow(h)) return false;
+        // A plain peer has nothing native to fall back on: its input ends here either way, so Qt
+        // never passes it on to the parent's peer (the host passes keys to owners itself).
+        generic_ = dynamic_cast<PeerWidget*>(widget) != nullptr;
         switch (ev->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -114,9 +117,14 @@ public:
                        (ke->isAutoRepeat() ? VKC_PREVDOWN : 0);
             return answer(deliverKey(h, vkey, ch, fl));
         }
-        case QEvent::FocusIn:
-            if (VellQueryFocus() != h) VellSetFocus(h);
+        case QEvent::FocusIn: {
+            // Only the user moves our focus from Qt; Qt's own moves (window activation, ours
+            // through peerSetFocus) leave the host's focus window where it is.
+            auto reason = static_cast<QFocusEvent*>(ev)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::OtherFocusReason && VellQueryFocus() != h)
+                VellSetFocus(h);
             return false;
+        }
         case QEvent::ContextMenu: {
             auto* ce = static_cast<QContextMenuEvent*>(ev);
             return answer(VellSendMsg(h, VM_CONTEXTMENU, VellMpFromPoint(ce->pos().x(), ce->pos().y()),
@@ -148,10 +156,11 @@ public:
     }
 
 private:
-    static bool answer(MRESULT r) {
+    bool answer(MRESULT r) {
         g_lastResult = r;
-        return r != 0;
+        return generic_ || r != 0;
     }
+    bool generic_ = false;
 };
 
 Bridge* bridge() {

@@ -179,9 +179,16 @@ void drainFromQt(ThreadState& ts, int level) {
 }
 
 void timerTaken(ThreadState& ts, HWND hwnd, ULONG id) {
-    std::lock_guard<std::mutex> lock(ts.m);
-    for (Timer& t : ts.timers)
-        if (t.hwnd == hwnd && t.id == id) t.queued = false;
+    {
+        std::lock_guard<std::mutex> lock(ts.m);
+        for (Timer& t : ts.timers)
+            if (t.hwnd == hwnd && t.id == id) t.queued = false;
+    }
+    // The Qt loop sleeps until it is told: tell it when the next tick is due.
+    if (ts.gui) {
+        auto next = fireTimers(ts);
+        if (next != Clock::time_point::max()) gui::armTimer(ts, next);
+    }
 }
 
 void markDead(const ThreadRef& ts) {
