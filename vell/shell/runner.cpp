@@ -56,7 +56,10 @@ void workerLoop(std::shared_ptr<RequestRunner::State> s, unsigned generation) {
         s->runningSince = Clock::now();
         ++s->busyWorkers;
         lk.unlock();
-        if (!req->answered.load()) req->work();
+        if (!req->answered.load()) {
+            RequestRunner::Answer answer = req->work();
+            if (req->claim() && answer) answer();
+        }
         lk.lock();
         --s->busyWorkers;
         if (s->running == req) s->running.reset();
@@ -99,10 +102,7 @@ RequestRunner::~RequestRunner() { stop(std::chrono::milliseconds(0)); }
 
 void RequestRunner::submit(Work work, Late late) {
     auto req = std::make_shared<Request>();
-    // The work answers only when it claims the request first.
-    req->work = [req_weak = std::weak_ptr<Request>(req), w = std::move(work)] {
-        if (auto r = req_weak.lock(); r && r->claim()) w();
-    };
+    req->work = std::move(work);
     req->late = std::move(late);
     {
         std::lock_guard lk(state_->mu);

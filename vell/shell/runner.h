@@ -11,9 +11,10 @@ namespace vell::shell {
 
 class RequestRunner {
 public:
-    // work runs on the request thread and answers; late runs its place when work exceeds limit.
-    // Exactly one of the two answers a request.
-    using Work = std::function<void()>;
+    // work runs on the request thread and returns the request's answer; late answers in its place
+    // when work exceeds the limit. Exactly one answer is given per request.
+    using Answer = std::function<void()>;
+    using Work = std::function<Answer()>;
     using Late = std::function<void()>;
 
     explicit RequestRunner(std::chrono::milliseconds limit);

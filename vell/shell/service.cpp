@@ -39,12 +39,12 @@ void ShellService::defer(const QDBusMessage& msg, std::function<QDBusMessage()> 
     msg.setDelayedReply(true);
     QDBusConnection conn = connection_;
     runner_.submit(
-        [conn, msg, make = std::move(make)]() mutable {
+        [conn, msg, make = std::move(make)]() mutable -> RequestRunner::Answer {
             QDBusMessage answer;
             std::string why;
             if (!runGuarded([&] { answer = make(); }, &why))
                 answer = msg.createErrorReply(errorName(VELLERR_SHELL_FAILED), qstr(why));
-            conn.send(answer);
+            return [conn, answer]() mutable { conn.send(answer); };
         },
         [conn, msg]() mutable {
             conn.send(msg.createErrorReply(

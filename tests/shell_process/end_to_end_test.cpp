@@ -1,0 +1,96 @@
+// The shell driven by the `vell` client as a user or a script would: a class library registered,
+// an object created, renamed, found again after a restart and destroyed.
+#include <csignal>
+#include <regex>
+
+#include "shell_process/shell_fixture.h"
+
+namespace vtest {
+namespace {
+
+TEST_F(ShellProcess, ObjectKeepsHandleAndTitleAcrossRestartUntilDestroyed) {
+    ASSERT_EQ(vell({"register", "ShTestThing", kTestModule}).status, 0);
+    RunResult classes = vell({"classes"});
+    EXPECT_EQ(classes.status, 0);
+    EXPECT_NE(classes.out.find("ShTestThing\t" + kTestModule + "\n"), std::string::npos) << classes.out;
+
+    RunResult created = vell({"create", "ShTestThing", "First", "NOTE=kept;", "<VELL_DESKTOP>"});
+    ASSERT_EQ(created.status, 0) << created.err;
+    ASSERT_TRUE(std::regex_match(created.out, std::regex("0x[0-9A-F]+\n"))) << created.out;
+    std::string h = created.out.substr(0, created.out.size() - 1);
+
+    RunResult renamed = vell({"setup", h, "TITLE=Renamed thing;"});
+    EXPECT_EQ(renamed.status, 0) << renamed.err;
+    EXPECT_EQ(renamed.out, "TRUE\n");
+
+    std::string desktop = queried("<VELL_DESKTOP>", "handle");
+    RunResult q = vell({"query", h});
+    EXPECT_EQ(q.out, "handle: " + h + "\nclass: ShTestThing\ntitle: Renamed thing\nfolder: " + desktop + "\npath: \n");
+    RunResult contents = vell({"contents", "<VELL_DESKTOP>"});
+    EXPECT_NE(contents.out.find(h + "\tShTestThing\tRenamed thing\n"), std::string::npos) << contents.out;
+
+    ASSERT_EQ(session.stopShell(SIGTERM), 0);
+    ASSERT_TRUE(session.startShell()) << session.shellErr();
+    EXPECT_EQ(queried(h, "title"), "Renamed thing");
+    EXPECT_EQ(queried(h, "class"), "ShTestThing");
+    EXPECT_EQ(queried("<VELL_DESKTOP>", "handle"), desktop);
+
+    EXPECT_EQ(vell({"destroy", h}).status, 0);
+    RunResult gone = vell({"query", h});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("no object has the handle " + h), std::string::npos) << gone.err;
+}
+
+TEST_F(ShellProcess, SetupWithSharedMemoryPrintsTheBlockAfterTheAnswer) {
+    std::string h = createThing("Ab");
+    RunResult r = vell({"setup", h, "SHMWRITE=e2e-block;", "--shm", "e2e-block:8"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // "Ab|" and its zero, written by the object in the shell's process into the client's block.
+    EXPECT_EQ(r.out, "TRUE\n41 62 7c 00 00 00 00 00\n");
+}
+
+TEST_F(ShellProcess, SetupPrintsTheHooksFalseAndStillSucceeds) {
+    std::string h = createThing("Stubborn");
+    RunResult r = vell({"setup", h, "REFUSE=YES;"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "FALSE\n");
+}
+
+TEST_F(ShellProcess, ObjectsAreNamedByHandleIdOrPath) {
+    std::string desktopPath = queried("<VELL_DESKTOP>", "path");
+    std::string desktop = queried("<VELL_DESKTOP>", "handle");
+    for (std::string name : {desktop, desktop.substr(2), desktopPath, desktopPath + "/"})
+        EXPECT_EQ(queried(name, "handle"), desktop) << name;
+    std::string h = createThing("Named", "OBJECTID=<SHTEST_NAMED>;");
+    EXPECT_EQ(queried("<SHTEST_NAMED>", "handle"), h);
+}
+
+TEST_F(ShellProcess, CreateHonoursItsOptionForAnExistingObjectId) {
+    std::string first = createThing("Once", "OBJECTID=<SHTEST_ONCE>;");
+    RunResult again = vell({"create", "ShTestThing", "Twice", "OBJECTID=<SHTEST_ONCE>;", "<VELL_DESKTOP>"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+
+    RunResult update =
+        vell({"create", "ShTestThing", "Twice", "OBJECTID=<SHTEST_ONCE>;TITLE=Updated;", "<VELL_DESKTOP>", "--update"});
+    EXPECT_EQ(update.out, first + "\n");
+    EXPECT_EQ(queried(first, "title"), "Updated");
+
+    RunResult replace = vell({"create", "ShTestThing", "Fresh", "OBJECTID=<SHTEST_ONCE>;", "<VELL_DESKTOP>", "--replace"});
+    ASSERT_EQ(replace.status, 0) << replace.err;
+    EXPECT_NE(replace.out, first + "\n");
+    EXPECT_EQ(vell({"query", first}).status, 1);
+    EXPECT_EQ(queried("<SHTEST_ONCE>", "title"), "Fresh");
+}
+
+TEST_F(ShellProcess, DeregisteredClassLeavesTheList) {
+    ASSERT_EQ(vell({"register", "ShTestThing", kTestModule}).status, 0);
+    EXPECT_EQ(vell({"deregister", "ShTestThing"}).status, 0);
+    EXPECT_EQ(vell({"classes"}).out.find("ShTestThing"), std::string::npos);
+    RunResult again = vell({"deregister", "ShTestThing"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("ShTestThing is not registered"), std::string::npos) << again.err;
+}
+
+} // namespace
+} // namespace vtest

@@ -1,0 +1,90 @@
+// The shell's life: one per home, a clean end on SIGTERM and SIGINT with nothing lost, and clients
+// that say so when no shell is there.
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include "host/client.h"
+#include "shell_process/shell_fixture.h"
+#include "support/temp_home.h"
+
+namespace vtest {
+namespace {
+
+TEST_F(ShellProcess, SecondShellOnTheSameHomeExitsWithOne) {
+    RunResult second = vell({"shell", "--headless"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("a shell is already running for"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("process " + std::to_string(session.shellPid())), std::string::npos) << second.err;
+    EXPECT_TRUE(session.shellAlive());
+    EXPECT_TRUE(VellClientPing());
+}
+
+TEST_F(ShellProcess, QuitSignalsEndTheShellWithZero) {
+    for (int signo : {SIGTERM, SIGINT}) {
+        EXPECT_EQ(session.stopShell(signo), 0) << strsignal(signo) << "\n" << session.shellErr();
+        ASSERT_TRUE(session.startShell()) << session.shellErr();
+    }
+}
+
+TEST_F(ShellProcess, DeferredSaveIsWrittenWhenTheShellIsTerminated) {
+    std::string h = createThing("Noted");
+    // The note is saved deferred; the signal follows at once, before the saver's delay is over.
+    ASSERT_EQ(vell({"setup", h, "NOTE=late;"}).status, 0);
+    ASSERT_EQ(session.stopShell(SIGTERM), 0);
+    ASSERT_TRUE(session.startShell()) << session.shellErr();
+    RunResult r = vell({"setup", h, "SHMWRITE=noted;", "--shm", "noted:11"});
+    EXPECT_EQ(r.out, "TRUE\n4e 6f 74 65 64 7c 6c 61 74 65 00\n"); // "Noted|late"
+}
+
+TEST_F(ShellProcess, ClientWithoutShellSaysHowToStartOne) {
+    ASSERT_EQ(session.stopShell(SIGTERM), 0);
+    RunResult r = vell({"query", "<VELL_DESKTOP>"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no shell is running for"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("vell shell"), std::string::npos) << r.err;
+    EXPECT_FALSE(VellClientRegisterClass("ShTestThing", kTestModule.c_str()));
+    EXPECT_EQ(VellClientLastError(), VELLERR_NO_SHELL);
+}
+
+TEST_F(ShellProcess, WithoutASessionBusClientAndShellRefuse) {
+    const std::vector<std::string> noBus{"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vell-bus"};
+    RunResult client = session.vell({"classes"}, noBus);
+    EXPECT_EQ(client.status, 1);
+    EXPECT_NE(client.err.find("no D-Bus session bus"), std::string::npos) << client.err;
+
+    TempDir otherHome("vell-otherhome");
+    std::vector<std::string> env = noBus;
+    env.push_back("VELL_HOME=" + otherHome.path());
+    RunResult shell = session.vell({"shell", "--headless"}, env);
+    EXPECT_EQ(shell.status, 1);
+    EXPECT_NE(shell.err.find("no D-Bus session bus"), std::string::npos) << shell.err;
+}
+
+TEST_F(ShellProcess, ShellsOfTwoHomesRunSideBySideOnOneBus) {
+    TempDir otherHome("vell-otherhome");
+    std::vector<std::string> env{"VELL_HOME=" + otherHome.path()};
+    ASSERT_EQ(vell({"register", "ShTestThing", kTestModule}).status, 0);
+    RunResult other;
+    std::thread second([&] {
+        other = runProgram({"/usr/bin/timeout", "--preserve-status", "-s", "TERM", "5", vellProgram(), "shell",
+                            "--headless"},
+                           env, otherHome.path());
+    });
+    RunResult otherClasses;
+    for (int i = 0; i < 40; ++i) {
+        otherClasses = session.vell({"classes"}, env);
+        if (otherClasses.status == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    second.join();
+    // The other home's shell answered with its own (empty) registry; ours still has the class.
+    EXPECT_EQ(otherClasses.status, 0) << otherClasses.err;
+    EXPECT_EQ(otherClasses.out, "");
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(vell({"classes"}).out.find("ShTestThing"), std::string::npos);
+}
+
+} // namespace
+} // namespace vtest
