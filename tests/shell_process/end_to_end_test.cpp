@@ -29,6 +29,10 @@ TEST_F(ShellProcess, ObjectKeepsHandleAndTitleAcrossRestartUntilDestroyed) {
     RunResult contents = vell({"contents", "<VELL_DESKTOP>"});
     EXPECT_NE(contents.out.find(h + "\tShTestThing\tRenamed thing\n"), std::string::npos) << contents.out;
 
+    // Opening runs on the window thread; the test object opens in no view of its own.
+    RunResult opened = vell({"open", h});
+    EXPECT_EQ(opened.status, 0) << opened.err;
+
     ASSERT_EQ(session.stopShell(SIGTERM), 0);
     ASSERT_TRUE(session.startShell()) << session.shellErr();
     EXPECT_EQ(queried(h, "title"), "Renamed thing");

@@ -1,6 +1,8 @@
 // Requests whose hooks misbehave: a memory fault ends the request, not the shell; a hook that does
 // not return in time gets a time-out answer and the next request is served all the same.
 #include <chrono>
+#include <csignal>
+#include <thread>
 
 #include "shell_process/shell_fixture.h"
 
@@ -33,6 +35,16 @@ TEST_F(SlowShell, HookThatTakesTooLongIsAnsweredWithATimeOut) {
     RunResult q = vell({"query", "<VELL_DESKTOP>"});
     EXPECT_EQ(q.status, 0) << q.err;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+}
+
+TEST_F(SlowShell, QuitSignalEndsTheShellEvenWhileAHookHangs) {
+    std::string h = createThing("Stuck");
+    std::thread client([&] { vell({"setup", h, "HANG=60000;"}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(session.stopShell(SIGTERM), 0) << session.shellErr();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    client.join();
 }
 
 } // namespace

@@ -138,7 +138,7 @@ ShellSession::ShellSession() : dir_(scratch()) {
 }
 
 ShellSession::~ShellSession() {
-    if (shellPid_) stopShell(SIGKILL);
+    if (shellPid_) stopShell(SIGTERM); // SIGKILL follows when it does not end in time
     if (busPid_ > 0) kill(busPid_, SIGTERM);
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
