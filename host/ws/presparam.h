@@ -43,7 +43,7 @@ ULONG VellRgbFromIndex(LONG index);
 BOOL VellSetPresParam(HWND hwnd, ULONG id, ULONG cb, const void* value);
 // Finds the first of id1 and id2 (0 = unused) the window has, or with fl without VQPF_NOINHERIT
 // inherits. Copies at most cbMax bytes of it; *idFound (may be NULL) receives the id found. Returns
-// the bytes copied; 0 when neither is found.
+// the bytes copied (with value NULL: the value's size); 0 when neither is found.
 ULONG VellQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* idFound, ULONG cbMax, void* value, ULONG fl);
 // Removes the window's own value. FALSE when it had none.
 BOOL VellRemovePresParam(HWND hwnd, ULONG id);

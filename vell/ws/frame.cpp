@@ -2,12 +2,15 @@
 // commands, minimise / maximise / hide / restore.
 #include "host/ws/frame.h"
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "host/ws/messages.h"
 #include "host/ws/pointer.h"
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
+#include "vell/ws/frame_controls.h"
 #include "vell/ws/gui.h"
 #include "vell/ws/internal.h"
 #include "vell/ws/table.h"
@@ -17,6 +20,8 @@ using namespace vell::ws;
 namespace {
 
 constexpr ULONG kDefaultFlags = VFCF_TITLEBAR | VFCF_SYSMENU | VFCF_SIZEBORDER | VFCF_MINBUTTON | VFCF_MAXBUTTON;
+
+std::atomic<FrameControlMaker> g_maker{nullptr};
 
 LONG menuHeight(HWND frame) { return VellWindowFromId(frame, VFID_MENU) ? VellQuerySysValue(VSV_CYMENU) : 0; }
 
@@ -34,10 +39,12 @@ MRESULT onCreate(HWND hwnd, const VellFrameCData* cdata) {
         state->resId = cdata->resId;
     }
     ULONG flags = state->flags;
+    VellFrameCData made{sizeof(VellFrameCData), flags, state->resources, state->resId};
     withWindow(hwnd, 0, [&](Window& w) {
         w.frame = std::move(state);
         return 0;
     });
+    if (FrameControlMaker maker = g_maker) maker(hwnd, made);
     if ((flags & VFCF_SHELLPOSITION) && VellQueryWindow(hwnd, VQW_PARENT) == HWND_DESKTOP) {
         VellSwp swp;
         VellQueryDefaultPos(&swp);
@@ -125,6 +132,8 @@ MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 } // namespace
+
+void vell::ws::setFrameControlMaker(FrameControlMaker maker) { g_maker = maker; }
 
 void vell::ws::ensureFrameClass() {
     static std::once_flag once;
