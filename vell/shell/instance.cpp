@@ -34,10 +34,9 @@ bool InstanceLock::acquire(const std::string& home, std::string* why) {
         *why = "a shell is already running for " + home + (owner.empty() ? "" : " (process " + owner + ")");
         return false;
     }
+    // The pid only serves the message of a second shell; the lock is what counts.
     std::string me = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, me.data(), me.size(), 0) != ssize_t(me.size())) {
-        // The pid is only a courtesy for the message of a second shell; the lock is what counts.
-    }
+    [[maybe_unused]] bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, me.data(), me.size(), 0) > 0;
     fd_ = fd;
     return true;
 }

@@ -27,8 +27,9 @@ bool emptyName(const std::string& what, const std::string& text, Answer<T>* out)
 }
 
 // Loads the module as the class manager would and checks that it exports the class's creation
-// function, so a registration never names a module that cannot serve the class.
-Answer<bool> checkModule(const std::string& className, const std::string& module) {
+// function, so a registration never names a module that cannot serve the class. The module stays
+// loaded (*held) until the class is built, so the library is attached once, not twice.
+Answer<bool> checkModule(const std::string& className, const std::string& module, HMODULE* held) {
     char why[512] = "";
     HMODULE mod = nullptr;
     APIRET rc = VellLoadModule(why, sizeof why, module.c_str(), &mod);
@@ -42,11 +43,12 @@ Answer<bool> checkModule(const std::string& className, const std::string& module
     }
     void* entry = nullptr;
     std::string fn = className + "NewClass";
-    bool exported = VellQueryProcAddr(mod, fn.c_str(), &entry) == VELL_OK && entry;
-    VellFreeModule(mod);
-    if (!exported)
+    if (VellQueryProcAddr(mod, fn.c_str(), &entry) != VELL_OK || !entry) {
+        VellFreeModule(mod);
         return refuse<bool>(VELLERR_CLASS_NO_EXPORT,
                             "class library " + module + " does not export " + fn + ", so it has no class " + className);
+    }
+    *held = mod;
     return {};
 }
 
@@ -63,15 +65,19 @@ Answer<bool> registerClass(const std::string& className, const std::string& modu
     if (emptyName("class name", className, &a) || emptyName("module", module, &a) ||
         tooLong("class name", className, kMaxName, &a) || tooLong("module", module, kMaxObject, &a))
         return a;
-    a = checkModule(className, module);
+    HMODULE held = nullptr;
+    a = checkModule(className, module, &held);
     if (!a.ok()) return a;
     std::string previous = registeredModule(className);
-    if (!VellRegisterClass(className.c_str(), module.c_str()))
+    if (!VellRegisterClass(className.c_str(), module.c_str())) {
+        VellFreeModule(held);
         return refuse<bool>(VELLERR_IO, "the class table in the profile could not be written");
+    }
     // Build the class now: a class that cannot be had is not kept registered.
     char why[512] = "";
     M_VellObject* cls = nullptr;
     APIRET rc = VellClassMgrFindClass(className.c_str(), 0, 0, &cls, why, sizeof why);
+    VellFreeModule(held); // the class manager keeps its own reference
     if (rc != VELL_OK) {
         if (previous.empty())
             VellDeregisterClass(className.c_str());
