@@ -1,0 +1,134 @@
+// The group model at size: adding and removing 1,000 to 100,000 handles in one group, and
+// delivering one batch of 10,000 notifications to two open views.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "host/objects/objects.h"
+#include "host/ws/ws.h"
+#include "shell/ex_vantrel.h"
+
+namespace {
+
+// One folder in a throw-away VELL_HOME, with the library loaded by name, for the whole program.
+ExVantrel* theFolder() {
+    static ExVantrel* folder = [] {
+        static char home[] = "/tmp/vantrel-bench.XXXXXX";
+        if (!mkdtemp(home)) std::abort();
+        setenv("VELL_HOME", home, 1);
+        setenv("VELL_LIBPATH", VANTREL_BUILD_DIR "/lib", 0);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "model_bench";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        VellCreateMsgQueue(VellInitialize(0), 0);
+        if (VellObjectModelInit(nullptr) != 0 || !VellRegisterClass("ExVantrel", "VANTREL")) std::abort();
+        HOBJECT h = VellCreateObject("ExVantrel", "Bench", "", VELL_DESKTOP_ID, VELL_CO_FAILIFEXISTS);
+        auto* f = static_cast<ExVantrel*>(VellQueryObject(h));
+        if (!f) std::abort();
+        return f;
+    }();
+    return folder;
+}
+
+// Handles need no objects to be members; these name none.
+constexpr HOBJECT FIRST_HANDLE = 0x100000;
+
+void addHandles(ExVantrel* f, Group* g, HOBJECT n) {
+    for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) f->exAddObjectHandleToGroup(h, g);
+}
+
+void BM_AddHandlesToOneGroup(benchmark::State& state) {
+    ExVantrel* f = theFolder();
+    HOBJECT n = HOBJECT(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Group* g = f->exAddGroupAfter("Bench", nullptr);
+        state.ResumeTiming();
+        addHandles(f, g, n);
+        state.PauseTiming();
+        for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) f->exRemoveObjectHandleFromGroup(h, g);
+        f->exRemoveGroup(g);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_AddHandlesToOneGroup)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Removal in the order of addition: each handle is the first member when it goes.
+void BM_RemoveHandlesOldestFirst(benchmark::State& state) {
+    ExVantrel* f = theFolder();
+    HOBJECT n = HOBJECT(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Group* g = f->exAddGroupAfter("Bench", nullptr);
+        addHandles(f, g, n);
+        state.ResumeTiming();
+        for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) f->exRemoveObjectHandleFromGroup(h, g);
+        state.PauseTiming();
+        f->exRemoveGroup(g);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RemoveHandlesOldestFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Removal newest first: the member list is walked from its front to find each one.
+void BM_RemoveHandlesNewestFirst(benchmark::State& state) {
+    ExVantrel* f = theFolder();
+    HOBJECT n = HOBJECT(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Group* g = f->exAddGroupAfter("Bench", nullptr);
+        addHandles(f, g, n);
+        state.ResumeTiming();
+        for (HOBJECT h = FIRST_HANDLE + n; h-- > FIRST_HANDLE;) f->exRemoveObjectHandleFromGroup(h, g);
+        state.PauseTiming();
+        f->exRemoveGroup(g);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RemoveHandlesNewestFirst)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// A view that counts what it receives and processes the hand-over as the Group View's frame does.
+ULONG g_received = 0;
+MRESULT countingView(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg < VM_USER) return VellDefWindowProc(hwnd, msg, mp1, mp2);
+    if (msg == EXM_HAND_OVER)
+        theFolder()->exProcessNotifications(reinterpret_cast<ExList*>(mp1), ULONG(mp2));
+    else
+        ++g_received;
+    return 0;
+}
+
+void BM_DeliverBatchToTwoViews(benchmark::State& state) {
+    ExVantrel* f = theFolder();
+    VellRegisterClass("Bench.View", countingView, 0, 0);
+    VellViewUseItem items[2] = {};
+    for (auto& item : items) {
+        item.use.type = VELL_USAGE_OPENVIEW;
+        item.view.view = EX_VIEW_GROUP;
+        item.view.handle = VellCreateWindow(HWND_OBJECT, "Bench.View", "", 0, 0, 0, 0, 0, 0, 0, nullptr);
+        f->vellAddToObjUseList(&item.use);
+    }
+    ULONG n = ULONG(state.range(0));
+    for (auto _ : state) {
+        g_received = 0;
+        f->exBeginChanges();
+        for (ULONG i = 0; i < n; ++i) f->exNotifyOpenViews(EXM_OBJECT_ADDED, i, 0, EX_PANE_CONTENTS);
+        f->exEndChanges();
+        if (g_received != 2 * (n + 2)) state.SkipWithError("a view missed records");
+    }
+    for (auto& item : items) {
+        f->vellDeleteFromObjUseList(&item.use);
+        VellDestroyWindow(item.view.handle);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DeliverBatchToTwoViews)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
