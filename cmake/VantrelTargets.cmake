@@ -5,8 +5,8 @@ function(vantrel_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE vantrel_test_support ${T_LIBS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELL_LIBPATH=${CMAKE_BINARY_DIR}/lib")
+  # The environment (VELL_HOME, VELL_LIBPATH, QT_QPA_PLATFORM) is set by the test main itself.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # vantrel_add_benchmark(NAME SOURCES... [LIBS ...]): a Google Benchmark program; never part of ctest.

@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
     vtest::g_homePath = vtest::g_home->path();
     setenv("VELL_HOME", vtest::g_homePath.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Class libraries and test modules built with the tests are found by name.
+    setenv("VELL_LIBPATH", VANTREL_BUILD_DIR "/lib", 0);
     int rc = RUN_ALL_TESTS();
     vtest::g_home.reset();
     return rc;
