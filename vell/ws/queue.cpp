@@ -238,10 +238,15 @@ BOOL VellGetMsg(VellQmsg* qmsg, HWND hwnd, ULONG msgFirst, ULONG msgLast) {
             pumpQt(ts, true); // a post or send from any thread wakes the Qt loop; so do our timers
             continue;
         }
+        uint64_t gen;
+        {
+            std::lock_guard<std::mutex> lock(ts.m);
+            gen = ts.timerGen;
+        }
         auto next = fireTimers(ts);
         std::unique_lock<std::mutex> lock(ts.m);
         auto ready = [&] {
-            return !ts.sends.empty() || !ts.hmq ||
+            return !ts.sends.empty() || !ts.hmq || ts.timerGen != gen ||
                    std::any_of(ts.posted.begin(), ts.posted.end(),
                                [&](const VellQmsg& m) { return matches(m, hwnd, msgFirst, msgLast); });
         };
@@ -277,6 +282,7 @@ BOOL VellStartTimer(HWND hwnd, ULONG id, ULONG ms) {
             it->ms = ms, it->due = due;
         else
             owner->timers.push_back(Timer{hwnd, id, ms, due, false});
+        ++owner->timerGen;
     }
     wake(*owner); // the owner recomputes how long it may sleep
     return TRUE;

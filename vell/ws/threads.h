@@ -44,6 +44,7 @@ struct ThreadState {
     std::deque<VellQmsg> posted;
     std::deque<std::shared_ptr<SendReq>> sends;
     std::vector<Timer> timers;
+    uint64_t timerGen = 0; // counts changes to timers, so a sleeping pump recomputes its wake-up
     HMQ hmq = 0;           // 0 while the thread has no queue
     bool exclude = false;  // excluded from shutdown
     bool dead = false;     // the thread ended or destroyed its queue: nothing is delivered any more
