@@ -122,6 +122,7 @@ TEST_F(EditingTest, MembersMoveWithinTheirGroupAndAMissingPlaceKeepsTheirOrder) 
     VellObject* z = newObject("Z");
     for (VellObject* o : {x, y, z}) folder->exAddObjectToGroup(o, g);
     HOBJECT hx = x->vellQueryHandle(), hy = y->vellQueryHandle(), hz = z->vellQueryHandle();
+    EXPECT_EQ(folder->exGroupObjectListCount(g), 3u);
     RecordingView& view = openView();
     EXPECT_TRUE(folder->exMoveGroupObjectAfter(g, z, nullptr));
     EXPECT_EQ(members(g), (std::vector<HOBJECT>{hz, hx, hy}));
