@@ -87,6 +87,7 @@ BOOL VellSetMultWindowPos(const VellSwp* swps, ULONG count) {
 BOOL VellQueryWindowPos(HWND hwnd, VellSwp* swp) {
     if (!swp) return FALSE;
     return withWindow(hwnd, BOOL(FALSE), [&](Window& w) {
+        if (hwnd == HWND_DESKTOP) refreshDesktopLocked(w);
         ULONG fl = 0;
         if (w.style & VWS_MINIMIZED) fl |= VSWP_MINIMIZE;
         if (w.style & VWS_MAXIMIZED) fl |= VSWP_MAXIMIZE;
@@ -99,6 +100,7 @@ BOOL VellQueryWindowPos(HWND hwnd, VellSwp* swp) {
 BOOL VellQueryWindowRect(HWND hwnd, VellRect* rect) {
     if (!rect) return FALSE;
     return withWindow(hwnd, BOOL(FALSE), [&](Window& w) {
+        if (hwnd == HWND_DESKTOP) refreshDesktopLocked(w);
         *rect = VellRect{0, 0, w.cx, w.cy};
         return BOOL(TRUE);
     });

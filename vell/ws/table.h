@@ -66,6 +66,9 @@ std::vector<HWND> windowsOfLocked(const ThreadState* ts);
 std::optional<ClassRec> findClass(const std::string& name);
 void registerClass(const ClassRec& c);
 
+// Records why the calling thread's call failed (VellQueryWsError).
+void setWsError(APIRET err);
+
 // Runs f on the record under the lock; returns its result, or def when the handle is invalid (and
 // the calling thread's error says so).
 template <class F, class R>
@@ -73,14 +76,11 @@ R withWindow(HWND h, R def, F f) {
     std::lock_guard<std::mutex> lock(tableMutex());
     Window* w = findLocked(h);
     if (!w) {
-        void setWsError(APIRET);
         setWsError(VWSERR_INVALID_WINDOW);
         return def;
     }
     return f(*w);
 }
-
-void setWsError(APIRET err);
 // True when the calling thread may act on the window directly (its owner, or a root window).
 bool isOwnerThread(HWND h);
 // Runs f on the window's own thread and waits (at once when that is the calling thread). False when
@@ -88,6 +88,8 @@ bool isOwnerThread(HWND h);
 bool runOnOwner(HWND h, const std::function<void()>& f);
 // Runs the window's procedure chain on the calling thread; 0 for an invalid handle.
 MRESULT callChain(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2);
+// The desktop's size follows the screen; queries of its rectangle refresh it (roots.cpp).
+void refreshDesktopLocked(Window& desktop);
 // The nearest ancestor-or-self whose parent is the desktop (0 when none).
 HWND topLevelOf(HWND h);
 // Screen position of the window's origin.
