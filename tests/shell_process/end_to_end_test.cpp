@@ -1,7 +1,6 @@
 // The shell driven by the `vell` client as a user or a script would: a class library registered,
 // an object created, renamed, found again after a restart and destroyed.
 #include <csignal>
-#include <regex>
 
 #include "shell_process/shell_fixture.h"
 
@@ -16,7 +15,9 @@ TEST_F(ShellProcess, ObjectKeepsHandleAndTitleAcrossRestartUntilDestroyed) {
 
     RunResult created = vell({"create", "ShTestThing", "First", "NOTE=kept;", "<VELL_DESKTOP>"});
     ASSERT_EQ(created.status, 0) << created.err;
-    ASSERT_TRUE(std::regex_match(created.out, std::regex("0x[0-9A-F]+\n"))) << created.out;
+    ASSERT_TRUE(created.out.size() > 3 && created.out.rfind("0x", 0) == 0 && created.out.back() == '\n' &&
+                created.out.find_first_not_of("0123456789ABCDEF", 2) == created.out.size() - 1)
+        << created.out;
     std::string h = created.out.substr(0, created.out.size() - 1);
 
     RunResult renamed = vell({"setup", h, "TITLE=Renamed thing;"});
