@@ -52,12 +52,14 @@ void BM_HostSendAcrossThreads(benchmark::State& state) {
         HMQ hmq = VellCreateMsgQueue(VellInitialize(0), 0);
         made.set_value({VellCreateWindow(HWND_OBJECT, "Bench.Count", "", 0, 0, 0, 0, 0, 0, 0, nullptr), hmq});
         VellQmsg q;
-        while (VellGetMsg(&q, 0, 0, 0)) VellDispatchMsg(&q);
+        while (VellGetMsg(&q, 0, 0, 0))
+            VellDispatchMsg(&q);
         VellDestroyMsgQueue(hmq);
     });
     auto [h, hmq] = made.get_future().get();
     MPARAM v = 0;
-    for (auto _ : state) v = VellSendMsg(h, kPing, v, 0);
+    for (auto _ : state)
+        v = VellSendMsg(h, kPing, v, 0);
     benchmark::DoNotOptimize(v);
     VellPostQueueMsg(hmq, VM_QUIT, 0, 0);
     worker.join();
@@ -80,17 +82,19 @@ void BM_HostSendToTheQtThread(benchmark::State& state) {
     });
     for (auto _ : state) {
         uint64_t before = iterations;
-        while (iterations == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (iterations == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     stop = true;
-    while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents, 10); // its last send
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10); // its last send
     sender.join();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HostSendToTheQtThread)->UseRealTime();
 
 class Counter : public QObject {
-public:
+  public:
     int ping(int v) { return v + 1; }
 };
 
@@ -103,7 +107,8 @@ void BM_QtBlockingQueuedInvocation(benchmark::State& state) {
     int v = 0;
     for (auto _ : state) {
         int r = 0;
-        QMetaObject::invokeMethod(&counter, [&] { r = counter.ping(v); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &counter, [&] { r = counter.ping(v); }, Qt::BlockingQueuedConnection);
         v = r;
     }
     benchmark::DoNotOptimize(v);
@@ -117,9 +122,11 @@ void BM_HostPostAndPump(benchmark::State& state) {
     HWND h = mainWindow();
     const int n = int(state.range(0));
     for (auto _ : state) {
-        for (int i = 0; i < n; ++i) VellPostMsg(h, kPing, i, 0);
+        for (int i = 0; i < n; ++i)
+            VellPostMsg(h, kPing, i, 0);
         VellQmsg q;
-        while (VellPeekMsg(&q, 0, 0, 0, VPM_REMOVE)) VellDispatchMsg(&q);
+        while (VellPeekMsg(&q, 0, 0, 0, VPM_REMOVE))
+            VellDispatchMsg(&q);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -130,8 +137,10 @@ void BM_HostPostDrainedByQtLoop(benchmark::State& state) {
     const int n = int(state.range(0));
     for (auto _ : state) {
         uint64_t target = g_count + n;
-        for (int i = 0; i < n; ++i) VellPostMsg(h, kPing, i, 0);
-        while (g_count < target) QCoreApplication::processEvents();
+        for (int i = 0; i < n; ++i)
+            VellPostMsg(h, kPing, i, 0);
+        while (g_count < target)
+            QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -144,8 +153,10 @@ void BM_QtQueuedInvocationsDrained(benchmark::State& state) {
     for (auto _ : state) {
         int done = 0;
         for (int i = 0; i < n; ++i)
-            QMetaObject::invokeMethod(&counter, [&] { done = counter.ping(done); }, Qt::QueuedConnection);
-        while (done < n) QCoreApplication::processEvents();
+            QMetaObject::invokeMethod(
+                &counter, [&] { done = counter.ping(done); }, Qt::QueuedConnection);
+        while (done < n)
+            QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }

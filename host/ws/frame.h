@@ -9,14 +9,14 @@
 // Frame control flags: which controls and decorations a frame has.
 enum : ULONG {
     VFCF_TITLEBAR = 0x0001,
-    VFCF_SYSMENU = 0x0002,   // the window menu, with a Close item (VellEnableCloseCommand)
-    VFCF_MENU = 0x0004,      // a menu bar, from the resources given at creation
+    VFCF_SYSMENU = 0x0002, // the window menu, with a Close item (VellEnableCloseCommand)
+    VFCF_MENU = 0x0004,    // a menu bar, from the resources given at creation
     VFCF_SIZEBORDER = 0x0008,
     VFCF_MINBUTTON = 0x0010,
     VFCF_MAXBUTTON = 0x0020,
-    VFCF_HIDEBUTTON = 0x0040, // a hide button in place of the minimise button
-    VFCF_BORDER = 0x0080,     // a thin border that does not size
-    VFCF_ICON = 0x0100,       // the frame's icon, from the resources
+    VFCF_HIDEBUTTON = 0x0040,    // a hide button in place of the minimise button
+    VFCF_BORDER = 0x0080,        // a thin border that does not size
+    VFCF_ICON = 0x0100,          // the frame's icon, from the resources
     VFCF_SHELLPOSITION = 0x0200, // place the new frame at the host's default position and size
     VFCF_TASKLIST = 0x0400,
 };
@@ -42,8 +42,8 @@ struct VellFrameCData {
 // Creates a frame and, when clientClass is given, its client (id VFID_CLIENT, owner the frame,
 // filling the frame). The frame is created hidden; style VWS_VISIBLE shows it once complete.
 // *flags: VFCF_*. client (may be NULL) receives the client window. 0 on failure.
-HWND VellCreateFrame(HWND parent, ULONG style, const ULONG* flags, const char* clientClass,
-                     const char* title, ULONG clientStyle, HMODULE resources, ULONG resId, HWND* client);
+HWND VellCreateFrame(HWND parent, ULONG style, const ULONG* flags, const char* clientClass, const char* title,
+                     ULONG clientStyle, HMODULE resources, ULONG resId, HWND* client);
 // The frame controls the frame was created with (VFCF_*); 0 for a window that is not a frame.
 ULONG VellQueryFrameFlags(HWND frame);
 

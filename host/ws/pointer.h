@@ -26,11 +26,11 @@ enum : ULONG {
     VSV_CYICON = 4,
     VSV_CXMINIICON = 5,
     VSV_CYMINIICON = 6,
-    VSV_CXVSCROLL = 7,  // width of a vertical scroll bar
-    VSV_CYHSCROLL = 8,  // height of a horizontal scroll bar
+    VSV_CXVSCROLL = 7, // width of a vertical scroll bar
+    VSV_CYHSCROLL = 8, // height of a horizontal scroll bar
     VSV_CXSIZEBORDER = 9,
     VSV_CYSIZEBORDER = 10,
-    VSV_CYMENU = 11,    // height of a menu bar
+    VSV_CYMENU = 11, // height of a menu bar
     VSV_CYTITLEBAR = 12,
     VSV_DBLCLKTIME = 13, // milliseconds
 };

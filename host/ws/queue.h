@@ -14,9 +14,10 @@ typedef uint32_t HMQ; // a thread's message queue, 0 = none
 HAB VellInitialize(ULONG options);
 BOOL VellTerminate(HAB hab);
 
-// Creates the calling thread's message queue. On the Qt GUI thread, make the QApplication first:
-// a queue made before it never hears from the Qt event loop and its windows get no Qt peers. size: suggested number of posted messages (0 = the
-// default); the queue grows as needed. 0 when the thread has one already (VWSERR_QUEUE_EXISTS).
+// Creates the calling thread's message queue. size: suggested number of posted messages (0 = the
+// default); the queue grows as needed. 0 when the thread has one already (VWSERR_QUEUE_EXISTS). On
+// the Qt GUI thread, make the QApplication first: a queue made before it never hears from the Qt
+// event loop, and its windows get no Qt peers.
 HMQ VellCreateMsgQueue(HAB hab, LONG size);
 // Destroys the calling thread's queue and every window of the thread (each as VellDestroyWindow
 // does). Sends still waiting for the thread are answered 0. FALSE for another thread's queue.

@@ -81,9 +81,9 @@ enum : ULONG {
     VQW_OWNER = 2,
     VQW_FIRSTCHILD = 3, // top of the children's z-order
     VQW_LASTCHILD = 4,
-    VQW_NEXT = 5,       // next sibling below
-    VQW_PREV = 6,       // previous sibling above
-    VQW_FRAME = 7,      // the window itself or its nearest ancestor that is a frame
+    VQW_NEXT = 5,  // next sibling below
+    VQW_PREV = 6,  // previous sibling above
+    VQW_FRAME = 7, // the window itself or its nearest ancestor that is a frame
 };
 HWND VellQueryWindow(HWND hwnd, ULONG relation);
 BOOL VellSetParent(HWND hwnd, HWND newParent);

@@ -17,7 +17,7 @@ QApplication& guiApp();
 // A test with the QApplication and a message queue on the main thread (destroyed after the test,
 // with every window the test left).
 class GuiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     HMQ hmq = 0;

@@ -39,7 +39,7 @@ MRESULT twoPaneProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 class FrameTest : public vtest::GuiTest {
-protected:
+  protected:
     void SetUp() override {
         GuiTest::SetUp();
         VellRegisterClass("Test.Log", loggingProc, 0, 0);
@@ -89,8 +89,8 @@ TEST_F(FrameTest, ASubclassFormatsAClientAndTwoExtraControls) {
         LONG split, width;
         LONG paneX, paneCx, barX, clientX, clientCx;
     } cases[] = {
-        {0, 300, 0, 97, 97, 100, 200},   // default: the client takes two thirds
-        {0, 301, 0, 98, 98, 101, 200},   // truncating division
+        {0, 300, 0, 97, 97, 100, 200}, // default: the client takes two thirds
+        {0, 301, 0, 98, 98, 101, 200}, // truncating division
         {120, 300, 0, 116, 116, 119, 181},
     };
     for (const Case& c : cases) {
@@ -215,8 +215,10 @@ TEST_F(FrameTest, DefaultPositionsCascadeAndStartOverBeforeLeavingTheScreen) {
         EXPECT_LE(s.x + s.cx, scx);
         EXPECT_LE(s.y + s.cy, scy);
         EXPECT_EQ(s.cx, first.cx);
-        if (s.x < prev.x) wrapped = true;
-        else EXPECT_GT(s.x, prev.x);
+        if (s.x < prev.x)
+            wrapped = true;
+        else
+            EXPECT_GT(s.x, prev.x);
         prev = s;
     }
     EXPECT_TRUE(wrapped);

@@ -13,12 +13,13 @@ using namespace wstest;
 namespace {
 
 class InputTest : public vtest::GuiTest {
-protected:
+  protected:
     void SetUp() override {
         GuiTest::SetUp();
         VellRegisterClass("Test.Log", loggingProc, 0, 0);
         ULONG flags = VFCF_TITLEBAR | VFCF_SYSMENU;
-        frame = VellCreateFrame(HWND_DESKTOP, VWS_VISIBLE, &flags, "Test.Log", "Input", 0, nullptr, 0, &client);
+        frame =
+            VellCreateFrame(HWND_DESKTOP, VWS_VISIBLE, &flags, "Test.Log", "Input", 0, nullptr, 0, &client);
         VellSetWindowPos(frame, 0, 10, 10, 200, 150, VSWP_MOVE | VSWP_SIZE);
         log().clear();
     }
@@ -125,7 +126,8 @@ TEST_F(InputTest, PresentationParametersInheritUnlessAskedNotToAndChangesAreAnno
     log().clear();
     ASSERT_TRUE(VellSetPresParam(frame, VPP_BACKGROUNDCOLOR, 4, &red));
     // Frame, client and child all hear it: none has its own value.
-    EXPECT_EQ(log().only({VM_PRESPARAMCHANGED}).size(), 2u); // client and child log; the frame is not Test.Log
+    EXPECT_EQ(log().only({VM_PRESPARAMCHANGED}).size(),
+              2u); // client and child log; the frame is not Test.Log
     EXPECT_EQ(VellQueryPresParam(child, VPP_BACKGROUNDCOLOR, 0, &id, 4, &got, 0), 4u);
     EXPECT_EQ(got, red);
     EXPECT_EQ(id, ULONG(VPP_BACKGROUNDCOLOR));

@@ -17,7 +17,7 @@ struct Entry {
 };
 
 class Log {
-public:
+  public:
     void add(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2, const char* who = "") {
         std::lock_guard<std::mutex> lock(m_);
         entries_.push_back(Entry{h, msg, mp1, mp2, VellCurrentThread(), who});
@@ -39,7 +39,7 @@ public:
         entries_.clear();
     }
 
-private:
+  private:
     std::mutex m_;
     std::vector<Entry> entries_;
 };

@@ -26,11 +26,12 @@ MRESULT noDigitsProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 class PeerTest : public vtest::GuiTest {
-protected:
+  protected:
     void SetUp() override {
         GuiTest::SetUp();
         VellRegisterClass("Test.Entry", entryProc, 0, 0);
-        vell::ws::registerPeerFactory("Test.Entry", [](HWND, QWidget* parent) { return new QLineEdit(parent); });
+        vell::ws::registerPeerFactory("Test.Entry",
+                                      [](HWND, QWidget* parent) { return new QLineEdit(parent); });
         frame = VellCreateFrame(HWND_DESKTOP, VWS_VISIBLE, nullptr, nullptr, "Peers", 0, nullptr, 0, nullptr);
         VellSetWindowPos(frame, 0, 0, 0, 300, 100, VSWP_SIZE);
         entry = VellCreateWindow(frame, "Test.Entry", "", VWS_VISIBLE, 10, 10, 200, 24, frame, 5, nullptr);

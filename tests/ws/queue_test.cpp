@@ -50,7 +50,7 @@ MRESULT fillProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 class QueueTest : public vtest::GuiTest {
-protected:
+  protected:
     void SetUp() override {
         GuiTest::SetUp();
         VellRegisterClass("Test.Fill", fillProc, 0, 0);
@@ -69,7 +69,8 @@ protected:
 };
 
 TEST_F(QueueTest, TheQtLoopDrainsPostedMessagesInOrderWhenNobodyPumps) {
-    for (MPARAM i = 1; i <= 3; ++i) ASSERT_TRUE(VellPostMsg(h, kNote, i, 0));
+    for (MPARAM i = 1; i <= 3; ++i)
+        ASSERT_TRUE(VellPostMsg(h, kNote, i, 0));
     std::thread([this] { VellPostMsg(h, kNote, 4, 0); }).join();
     EXPECT_TRUE(vtest::runQtUntil([&] { return notes().size() == 4; }));
     EXPECT_EQ(notes(), std::vector<MPARAM>({1, 2, 3, 4}));
@@ -87,7 +88,8 @@ TEST_F(QueueTest, APumpingRoutineDispatchesOthersAndStopsOnItsCancelMessage) {
     EXPECT_TRUE(g_stopped);
     EXPECT_EQ(g_pumped, std::vector<MPARAM>({1, 2}));
     EXPECT_EQ(notes(), std::vector<MPARAM>({1, 2, 3})); // 3 was left for the Qt loop after the fill
-    for (auto& e : log().all()) EXPECT_NE(e.msg, kCancel) << "the cancel message is consumed, not dispatched";
+    for (auto& e : log().all())
+        EXPECT_NE(e.msg, kCancel) << "the cancel message is consumed, not dispatched";
 }
 
 TEST_F(QueueTest, APumpSeesMessagesPostedFromOtherThreadsWhileItRuns) {
@@ -115,10 +117,10 @@ TEST_F(QueueTest, PeekFiltersByWindowAndRangeAndCanLeaveTheMessage) {
         ULONG first, last;
         MPARAM want; // mp1 of the message found, 0 = none
     } cases[] = {
-        {0, 0, 0, 1},                // anything: the oldest
-        {h, 0, 0, 2},                // h or its children
+        {0, 0, 0, 1}, // anything: the oldest
+        {h, 0, 0, 2}, // h or its children
         {child, 0, 0, 2},
-        {h, kNote, kNote, 3},        // range excludes the child's message
+        {h, kNote, kNote, 3}, // range excludes the child's message
         {0, kNote + 1, kNote + 9, 2},
         {other, kNote + 1, kNote + 9, 0},
     };
@@ -176,7 +178,8 @@ TEST_F(QueueTest, TimersTickOnTheGuiThreadInQtAndOnABackgroundThreadInItsPump) {
     g_ticks = 0;
     Worker w("Test.TickW", tickProc);
     ASSERT_TRUE(VellStartTimer(w.hwnd(), 7, 5));
-    for (int i = 0; i < 500 && g_ticks < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 500 && g_ticks < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(g_ticks.load(), 3);
     EXPECT_FALSE(VellStopTimer(w.hwnd(), 7)); // the procedure stopped it already
 }

@@ -15,8 +15,8 @@ using namespace wstest;
 
 namespace {
 
-constexpr ULONG kAsk = VM_USER + 10;      // answer mp1 * 2, noting the thread
-constexpr ULONG kRelay = VM_USER + 11;    // send kAsk to window mp1 with mp2, answer its answer + 1
+constexpr ULONG kAsk = VM_USER + 10;   // answer mp1 * 2, noting the thread
+constexpr ULONG kRelay = VM_USER + 11; // send kAsk to window mp1 with mp2, answer its answer + 1
 
 std::atomic<VellTid> g_ranOn{0};
 
@@ -30,7 +30,7 @@ MRESULT askProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 class SendTest : public vtest::GuiTest {
-protected:
+  protected:
     void SetUp() override {
         GuiTest::SetUp();
         VellRegisterClass("Test.Ask", askProc, 0, 0);
@@ -74,12 +74,14 @@ TEST_F(SendTest, TwoThreadsSendingToEachOtherAtTheSameTimeBothComplete) {
     MRESULT r1 = 0, r2 = 0;
     std::thread a([&] {
         ++go;
-        while (go < 2) {}
+        while (go < 2) {
+        }
         r1 = VellSendMsg(w.hwnd(), kRelay, v.hwnd(), 1);
     });
     std::thread b([&] {
         ++go;
-        while (go < 2) {}
+        while (go < 2) {
+        }
         r2 = VellSendMsg(v.hwnd(), kRelay, w.hwnd(), 2);
     });
     a.join();

@@ -13,7 +13,7 @@ using namespace wstest;
 namespace {
 
 class WindowTest : public vtest::GuiTest {
-protected:
+  protected:
     void SetUp() override {
         GuiTest::SetUp();
         ASSERT_TRUE(VellRegisterClass("Test.Log", loggingProc, 0, 12));

@@ -11,7 +11,7 @@
 namespace wstest {
 
 class Worker {
-public:
+  public:
     // proc: the procedure of the worker's window (class name unique per procedure).
     Worker(const char* className, VellWndProc proc, bool exclude = false) {
         std::promise<void> ready;
@@ -24,7 +24,8 @@ public:
             tid_ = VellCurrentThread();
             ready.set_value();
             VellQmsg q;
-            while (VellGetMsg(&q, 0, 0, 0)) VellDispatchMsg(&q);
+            while (VellGetMsg(&q, 0, 0, 0))
+                VellDispatchMsg(&q);
             gotQuit_ = q.msg == VM_QUIT;
             if (destroyQueue_) VellDestroyMsgQueue(hmq_);
         });
@@ -44,7 +45,7 @@ public:
     VellTid tid() const { return tid_; }
     bool gotQuit() const { return gotQuit_; }
 
-private:
+  private:
     std::thread thread_;
     std::atomic<HMQ> hmq_{0};
     std::atomic<HWND> hwnd_{0};

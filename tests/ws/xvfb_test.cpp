@@ -20,12 +20,15 @@ namespace {
 // Starts a program, returning its pid (0 on failure).
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t pid = 0;
     return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
@@ -42,12 +45,12 @@ int freeDisplay() {
 }
 
 class Xvfb {
-public:
+  public:
     Xvfb() {
         display_ = freeDisplay();
         if (display_ < 0) return;
-        pid_ = spawn({"Xvfb", ":" + std::to_string(display_), "-screen", "0", "800x600x24", "-nolisten", "tcp"},
-                     {});
+        pid_ = spawn(
+            {"Xvfb", ":" + std::to_string(display_), "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {});
         std::string sock = "/tmp/.X11-unix/X" + std::to_string(display_);
         for (int i = 0; pid_ && i < 200 && !std::filesystem::exists(sock); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -61,7 +64,7 @@ public:
     bool ready() const { return ready_; }
     std::string display() const { return ":" + std::to_string(display_); }
 
-private:
+  private:
     int display_ = -1;
     pid_t pid_ = 0;
     bool ready_ = false;
@@ -72,7 +75,8 @@ TEST(XvfbDemo, AFrameWithAClientAppearsOnARealDisplay) {
     ASSERT_TRUE(x.ready()) << "Xvfb did not start (scripts/install-deps installs it)";
     vtest::TempDir dir("ws-shot");
     std::string png = dir.path() + "/shot.png";
-    pid_t demo = spawn({VANTREL_BUILD_DIR "/bin/vell_ws_demo", png}, {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"});
+    pid_t demo = spawn({VANTREL_BUILD_DIR "/bin/vell_ws_demo", png},
+                       {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"});
     ASSERT_NE(demo, 0);
     int status = 0;
     ASSERT_EQ(waitpid(demo, &status, 0), demo);

@@ -19,11 +19,14 @@ using namespace vell::ws;
 
 namespace {
 
-constexpr ULONG kDefaultFlags = VFCF_TITLEBAR | VFCF_SYSMENU | VFCF_SIZEBORDER | VFCF_MINBUTTON | VFCF_MAXBUTTON;
+constexpr ULONG kDefaultFlags =
+    VFCF_TITLEBAR | VFCF_SYSMENU | VFCF_SIZEBORDER | VFCF_MINBUTTON | VFCF_MAXBUTTON;
 
 std::atomic<FrameControlMaker> g_maker{nullptr};
 
-LONG menuHeight(HWND frame) { return VellWindowFromId(frame, VFID_MENU) ? VellQuerySysValue(VSV_CYMENU) : 0; }
+LONG menuHeight(HWND frame) {
+    return VellWindowFromId(frame, VFID_MENU) ? VellQuerySysValue(VSV_CYMENU) : 0;
+}
 
 MRESULT toClient(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HWND client = VellWindowFromId(frame, VFID_CLIENT);
@@ -67,8 +70,13 @@ MRESULT formatFrame(HWND hwnd, VellSwp* swps, const VellRect* area) {
         top += h;
     }
     if (HWND client = VellWindowFromId(hwnd, VFID_CLIENT))
-        swps[n++] = VellSwp{VSWP_MOVE | VSWP_SIZE, r.xLeft, top, r.xRight - r.xLeft, std::max(LONG(0), r.yBottom - top),
-                            client, 0};
+        swps[n++] = VellSwp{VSWP_MOVE | VSWP_SIZE,
+                            r.xLeft,
+                            top,
+                            r.xRight - r.xLeft,
+                            std::max(LONG(0), r.yBottom - top),
+                            client,
+                            0};
     return n;
 }
 
@@ -77,21 +85,32 @@ MRESULT sysCommand(HWND hwnd, USHORT cmd) {
     case VSC_CLOSE:
         if (VellIsCloseCommandEnabled(hwnd)) VellSendMsg(hwnd, VM_CLOSE, 0, 0);
         break;
-    case VSC_MINIMIZE: VellSetWindowPos(hwnd, 0, 0, 0, 0, 0, VSWP_MINIMIZE); break;
-    case VSC_MAXIMIZE: VellSetWindowPos(hwnd, 0, 0, 0, 0, 0, VSWP_MAXIMIZE); break;
-    case VSC_RESTORE: VellSetWindowPos(hwnd, 0, 0, 0, 0, 0, VSWP_RESTORE | VSWP_SHOW); break;
-    case VSC_HIDE: VellShowWindow(hwnd, FALSE); break;
+    case VSC_MINIMIZE:
+        VellSetWindowPos(hwnd, 0, 0, 0, 0, 0, VSWP_MINIMIZE);
+        break;
+    case VSC_MAXIMIZE:
+        VellSetWindowPos(hwnd, 0, 0, 0, 0, 0, VSWP_MAXIMIZE);
+        break;
+    case VSC_RESTORE:
+        VellSetWindowPos(hwnd, 0, 0, 0, 0, 0, VSWP_RESTORE | VSWP_SHOW);
+        break;
+    case VSC_HIDE:
+        VellShowWindow(hwnd, FALSE);
+        break;
     }
     return 0;
 }
 
 MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case VM_CREATE: return onCreate(hwnd, reinterpret_cast<const VellFrameCData*>(mp1));
+    case VM_CREATE:
+        return onCreate(hwnd, reinterpret_cast<const VellFrameCData*>(mp1));
     case VM_QUERYFRAMECTLCOUNT:
         return (VellWindowFromId(hwnd, VFID_MENU) ? 1 : 0) + (VellWindowFromId(hwnd, VFID_CLIENT) ? 1 : 0);
     case VM_FORMATFRAME:
-        return mp1 ? formatFrame(hwnd, reinterpret_cast<VellSwp*>(mp1), reinterpret_cast<const VellRect*>(mp2)) : 0;
+        return mp1 ? formatFrame(hwnd, reinterpret_cast<VellSwp*>(mp1),
+                                 reinterpret_cast<const VellRect*>(mp2))
+                   : 0;
     case VM_CALCFRAMERECT: {
         VellRect* r = reinterpret_cast<VellRect*>(mp1);
         if (!r) return FALSE;
@@ -102,13 +121,18 @@ MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             r->yTop -= h;
         return TRUE;
     }
-    case VM_SIZE: VellFormatFrame(hwnd); return 0;
+    case VM_SIZE:
+        VellFormatFrame(hwnd);
+        return 0;
     case VM_UPDATEFRAME:
         VellFormatFrame(hwnd);
         gui::peerFrameChanged(hwnd);
         return 0;
-    case VM_CLOSE: VellDestroyWindow(hwnd); return 0;
-    case VM_SYSCOMMAND: return sysCommand(hwnd, VellMpLoShort(mp1));
+    case VM_CLOSE:
+        VellDestroyWindow(hwnd);
+        return 0;
+    case VM_SYSCOMMAND:
+        return sysCommand(hwnd, VellMpLoShort(mp1));
     case VM_COMMAND:
     case VM_CONTROL:
     case VM_HELP:
@@ -118,7 +142,8 @@ MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case VM_PULLDOWNOPENING:
         // What the frame's controls report belongs to the application, which lives in the client.
         return toClient(hwnd, msg, mp1, mp2);
-    case VM_MINMAXFRAME: return FALSE;
+    case VM_MINMAXFRAME:
+        return FALSE;
     case VM_QUERYICON:
         return withWindow(hwnd, MRESULT(0), [](Window& w) { return MRESULT(w.frame ? w.frame->icon : 0); });
     case VM_SETICON:
@@ -127,13 +152,16 @@ MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             w.frame->icon = HPOINTER(mp1);
             return MRESULT(TRUE);
         });
-    default: return VellDefWindowProc(hwnd, msg, mp1, mp2);
+    default:
+        return VellDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
 } // namespace
 
-void vell::ws::setFrameControlMaker(FrameControlMaker maker) { g_maker = maker; }
+void vell::ws::setFrameControlMaker(FrameControlMaker maker) {
+    g_maker = maker;
+}
 
 void vell::ws::ensureFrameClass() {
     static std::once_flag once;
@@ -158,9 +186,12 @@ void vell::ws::frameMinMax(HWND h, ULONG fl) {
         restore = w.frame->restore;
         hasRestore = w.frame->hasRestore;
         w.style &= ~(VWS_MINIMIZED | VWS_MAXIMIZED);
-        if (fl & VSWP_MINIMIZE) w.style |= VWS_MINIMIZED;
-        else if (fl & VSWP_MAXIMIZE) w.style |= VWS_MAXIMIZED;
-        else w.frame->hasRestore = false;
+        if (fl & VSWP_MINIMIZE)
+            w.style |= VWS_MINIMIZED;
+        else if (fl & VSWP_MAXIMIZE)
+            w.style |= VWS_MAXIMIZED;
+        else
+            w.frame->hasRestore = false;
         return 0;
     });
     if (fl & VSWP_MAXIMIZE) {

@@ -16,9 +16,9 @@ constexpr LONG kCascadeStart = 32, kCascadeStep = 24;
 
 // What the profile holds for a frame: little-endian 32-bit fields, the first a format tag.
 struct StoredPos {
-    ULONG tag;   // kTag
-    LONG x, y, cx, cy;             // the frame as it stands (its restored rectangle when min/max)
-    ULONG state; // VSWP_MINIMIZE, VSWP_MAXIMIZE as they applied
+    ULONG tag;         // kTag
+    LONG x, y, cx, cy; // the frame as it stands (its restored rectangle when min/max)
+    ULONG state;       // VSWP_MINIMIZE, VSWP_MAXIMIZE as they applied
 };
 constexpr ULONG kTag = 0x31505756; // "VWP1"
 
@@ -66,8 +66,8 @@ BOOL VellRestoreWindowPos(const char* app, const char* key, HWND frame) {
     }
     StoredPos pos{};
     ULONG got = sizeof pos;
-    if (size != sizeof pos || !VellPrfQueryData(app, key, &pos, &got) || got != sizeof pos || pos.tag != kTag ||
-        pos.cx < 0 || pos.cy < 0) {
+    if (size != sizeof pos || !VellPrfQueryData(app, key, &pos, &got) || got != sizeof pos ||
+        pos.tag != kTag || pos.cx < 0 || pos.cy < 0) {
         setWsError(VWSERR_BAD_DATA);
         return FALSE;
     }

@@ -22,13 +22,15 @@ bool isGuiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-int loopLevel() { return QThread::currentThread()->loopLevel(); }
+int loopLevel() {
+    return QThread::currentThread()->loopLevel();
+}
 
 void scheduleWake(ThreadState& ts) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
-    QMetaObject::invokeMethod(app, [&ts] { drainFromQt(ts, QThread::currentThread()->loopLevel()); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&ts] { drainFromQt(ts, QThread::currentThread()->loopLevel()); }, Qt::QueuedConnection);
 }
 
 void processEvents(bool wait) {
@@ -42,7 +44,8 @@ void armTimer(ThreadState& ts, Clock::time_point due) {
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, [] { drainFromQt(*owner, QThread::currentThread()->loopLevel()); });
+        QObject::connect(timer, &QTimer::timeout,
+                         [] { drainFromQt(*owner, QThread::currentThread()->loopLevel()); });
     }
     owner = &ts;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
@@ -53,10 +56,14 @@ namespace {
 
 QCursor cursorFor(HPOINTER ptr) {
     switch (ptr) {
-    case VSPTR_WAIT: return Qt::WaitCursor;
-    case VSPTR_TEXT: return Qt::IBeamCursor;
-    case VSPTR_MOVE: return Qt::SizeAllCursor;
-    case VSPTR_ILLEGAL: return Qt::ForbiddenCursor;
+    case VSPTR_WAIT:
+        return Qt::WaitCursor;
+    case VSPTR_TEXT:
+        return Qt::IBeamCursor;
+    case VSPTR_MOVE:
+        return Qt::SizeAllCursor;
+    case VSPTR_ILLEGAL:
+        return Qt::ForbiddenCursor;
     }
     PointerImage img;
     if (!pointerImage(ptr, img)) return Qt::ArrowCursor;
@@ -71,11 +78,13 @@ void applyPointer(HPOINTER ptr) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app) return;
     if (!isGuiThread()) {
-        QMetaObject::invokeMethod(app, [] { applyPointer(VellQueryPointer()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { applyPointer(VellQueryPointer()); }, Qt::QueuedConnection);
         return;
     }
     if (ptr == VSPTR_ARROW) {
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
     } else if (QGuiApplication::overrideCursor()) {
         QGuiApplication::changeOverrideCursor(cursorFor(ptr));
     } else {
@@ -89,7 +98,8 @@ void beep() {
     if (isGuiThread())
         QApplication::beep();
     else
-        QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QApplication::beep(); }, Qt::QueuedConnection);
 }
 
 bool screenSize(LONG& cx, LONG& cy) {

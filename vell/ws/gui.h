@@ -19,9 +19,9 @@ void processEvents(bool wait);
 void armTimer(ThreadState& ts, Clock::time_point due);
 
 // Peers (GUI thread; no-ops elsewhere).
-void syncPeer(HWND h);          // create, place, show or hide it as the table says, with its children
+void syncPeer(HWND h); // create, place, show or hide it as the table says, with its children
 void destroyPeer(HWND h);
-void peerHide(HWND h);          // take it off the screen at once (the window is going)
+void peerHide(HWND h); // take it off the screen at once (the window is going)
 void peerTextChanged(HWND h);
 void peerPresParamChanged(HWND h, ULONG id);
 void peerSetFocus(HWND h);
@@ -29,7 +29,7 @@ void peerSetCapture(HWND h, bool on);
 void peerEnableUpdate(HWND h, bool on);
 void peerInvalidate(HWND h, const VellRect* rect);
 void peerUpdateNow(HWND h);
-void peerFrameChanged(HWND h);  // frame flags, close command, minimised/maximised state
+void peerFrameChanged(HWND h); // frame flags, close command, minimised/maximised state
 
 // Synthetic input through the window's peer, exactly as Qt would deliver it. False when the window
 // has no peer (the caller then delivers the messages itself); otherwise result is the chain's answer.

@@ -28,7 +28,9 @@ MRESULT vell::ws::deliverKey(HWND h, USHORT vkey, USHORT ch, ULONG vkcFlags) {
     return VellSendMsg(h, VM_CHAR, VellMpFromShorts(USHORT(vkcFlags), 1), VellMpFromShorts(ch, vkey));
 }
 
-void vell::ws::deliverClose(HWND h) { VellSendMsg(h, VM_SYSCOMMAND, VSC_CLOSE, VCMDSRC_OTHER); }
+void vell::ws::deliverClose(HWND h) {
+    VellSendMsg(h, VM_SYSCOMMAND, VSC_CLOSE, VCMDSRC_OTHER);
+}
 
 namespace {
 
@@ -90,14 +92,19 @@ MRESULT VellInputKeyStroke(HWND hwnd, USHORT vkey, USHORT ch, ULONG keyFlags) {
     return (a || b) ? TRUE : FALSE;
 }
 
-BOOL VellInputFocus(HWND hwnd) { return VellSetFocus(hwnd); }
+BOOL VellInputFocus(HWND hwnd) {
+    return VellSetFocus(hwnd);
+}
 
 BOOL VellInputClose(HWND frame) {
     if (!VellIsWindow(frame)) {
         setWsError(VWSERR_INVALID_WINDOW);
         return FALSE;
     }
-    return runOnOwner(frame, [&] {
-        if (!gui::injectClose(frame)) deliverClose(frame);
-    }) ? TRUE : FALSE;
+    return runOnOwner(frame,
+                      [&] {
+                          if (!gui::injectClose(frame)) deliverClose(frame);
+                      })
+               ? TRUE
+               : FALSE;
 }

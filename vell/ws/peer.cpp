@@ -38,20 +38,24 @@ MRESULT g_lastResult = 0;
 // Set while we move a peer ourselves, so its resize and move events are not taken for the user's.
 bool g_applying = false;
 
-QColor rgb(ULONG v) { return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF); }
+QColor rgb(ULONG v) {
+    return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
 
 // The plain peer: paints the background (the presentation parameter, else the palette) and lets
 // the window's procedure draw the rest with VM_PAINT.
 class PeerWidget : public QWidget {
-public:
+  public:
     PeerWidget(HWND h, QWidget* parent) : QWidget(parent), h_(h) {}
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override {
         QPainter painter(this);
         ULONG found = 0, value = 0;
-        if (VellQueryPresParam(h_, VPP_BACKGROUNDCOLOR, VPP_BACKGROUNDCOLORINDEX, &found, sizeof value, &value, 0))
-            painter.fillRect(e->rect(), rgb(found == VPP_BACKGROUNDCOLOR ? value : VellRgbFromIndex(LONG(value))));
+        if (VellQueryPresParam(h_, VPP_BACKGROUNDCOLOR, VPP_BACKGROUNDCOLORINDEX, &found, sizeof value,
+                               &value, 0))
+            painter.fillRect(e->rect(),
+                             rgb(found == VPP_BACKGROUNDCOLOR ? value : VellRgbFromIndex(LONG(value))));
         else
             painter.fillRect(e->rect(), palette().window());
         VellPs ps{&painter, this, h_};
@@ -60,7 +64,7 @@ protected:
         callChain(h_, VM_PAINT, MPARAM(&ps), MPARAM(&area));
     }
 
-private:
+  private:
     HWND h_;
 };
 
@@ -71,17 +75,23 @@ ULONG mouseFlags(Qt::KeyboardModifiers m) {
 
 ULONG buttonBase(Qt::MouseButton b) {
     switch (b) {
-    case Qt::LeftButton: return VM_BUTTON1DOWN;
-    case Qt::RightButton: return VM_BUTTON2DOWN;
-    case Qt::MiddleButton: return VM_BUTTON3DOWN;
-    default: return 0;
+    case Qt::LeftButton:
+        return VM_BUTTON1DOWN;
+    case Qt::RightButton:
+        return VM_BUTTON2DOWN;
+    case Qt::MiddleButton:
+        return VM_BUTTON3DOWN;
+    default:
+        return 0;
     }
 }
 
-bool isTopLevel(HWND h) { return VellQueryWindow(h, VQW_PARENT) == HWND_DESKTOP; }
+bool isTopLevel(HWND h) {
+    return VellQueryWindow(h, VQW_PARENT) == HWND_DESKTOP;
+}
 
 class Bridge : public QObject {
-public:
+  public:
     bool eventFilter(QObject* obj, QEvent* ev) override {
         auto* widget = qobject_cast<QWidget*>(obj);
         HWND h = widget ? windowOfPeer(widget) : 0;
@@ -113,7 +123,8 @@ public:
             USHORT vkey = vkeyFromQt(ke->key(), ke->modifiers());
             USHORT ch = ke->text().isEmpty() ? 0 : USHORT(ke->text().at(0).unicode());
             if (ch < 0x20 || ch == 0x7F) ch = 0; // control characters travel as virtual keys
-            ULONG fl = vkcFromModifiers(ke->modifiers()) | (ev->type() == QEvent::KeyRelease ? VKC_KEYUP : 0) |
+            ULONG fl = vkcFromModifiers(ke->modifiers()) |
+                       (ev->type() == QEvent::KeyRelease ? VKC_KEYUP : 0) |
                        (ke->isAutoRepeat() ? VKC_PREVDOWN : 0);
             return answer(deliverKey(h, vkey, ch, fl));
         }
@@ -121,7 +132,8 @@ public:
             // Only the user moves our focus from Qt; Qt's own moves (window activation, ours
             // through peerSetFocus) leave the host's focus window where it is.
             auto reason = static_cast<QFocusEvent*>(ev)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::OtherFocusReason && VellQueryFocus() != h)
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::OtherFocusReason &&
+                VellQueryFocus() != h)
                 VellSetFocus(h);
             return false;
         }
@@ -151,11 +163,12 @@ public:
                 VellSetWindowPos(h, 0, 0, 0, 0, 0, VSWP_RESTORE);
             return false;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 
-private:
+  private:
     bool answer(MRESULT r) {
         g_lastResult = r;
         return generic_ || r != 0;
@@ -169,7 +182,9 @@ Bridge* bridge() {
     return b;
 }
 
-bool canHavePeers() { return qobject_cast<QApplication*>(QCoreApplication::instance()) && gui::isGuiThread(); }
+bool canHavePeers() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) && gui::isGuiThread();
+}
 
 QWidget* peerOfLocked(HWND h) {
     Window* w = findLocked(h);
@@ -305,7 +320,8 @@ void syncPeer(HWND h) {
         widget->show();
         g_applying = false;
         if (parent == HWND_DESKTOP) applyFrame(widget, h);
-        for (HWND c : kids) syncPeer(c);
+        for (HWND c : kids)
+            syncPeer(c);
     }
 }
 
@@ -404,7 +420,9 @@ bool injectMouse(HWND h, ULONG msg, LONG x, LONG y, ULONG keyFlags, MRESULT& res
         ULONG i = msg - VM_BUTTON1DOWN;
         static const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
         button = buttons[i / 3];
-        type = i % 3 == 0 ? QEvent::MouseButtonPress : i % 3 == 1 ? QEvent::MouseButtonRelease : QEvent::MouseButtonDblClick;
+        type = i % 3 == 0   ? QEvent::MouseButtonPress
+               : i % 3 == 1 ? QEvent::MouseButtonRelease
+                            : QEvent::MouseButtonDblClick;
     }
     Qt::KeyboardModifiers mods;
     if (keyFlags & VKF_SHIFT) mods |= Qt::ShiftModifier;

@@ -32,7 +32,9 @@ bool vell::ws::pointerImage(HPOINTER ptr, PointerImage& out) {
     return true;
 }
 
-HPOINTER VellQuerySysPointer(ULONG id) { return id >= VSPTR_ARROW && id <= VSPTR_ILLEGAL ? HPOINTER(id) : 0; }
+HPOINTER VellQuerySysPointer(ULONG id) {
+    return id >= VSPTR_ARROW && id <= VSPTR_ILLEGAL ? HPOINTER(id) : 0;
+}
 
 HPOINTER VellCreatePointer(const uint32_t* argb, ULONG cx, ULONG cy, ULONG xHot, ULONG yHot) {
     if (!argb || cx == 0 || cy == 0 || xHot >= cx || yHot >= cy) {
@@ -82,17 +84,25 @@ LONG VellQuerySysValue(ULONG id) {
         gui::screenSize(cx, cy);
         return id == VSV_CXSCREEN ? cx : cy;
     case VSV_CXICON:
-    case VSV_CYICON: return 32;
+    case VSV_CYICON:
+        return 32;
     case VSV_CXMINIICON:
-    case VSV_CYMINIICON: return 16;
+    case VSV_CYMINIICON:
+        return 16;
     case VSV_CXVSCROLL:
-    case VSV_CYHSCROLL: return gui::scrollBarWidth();
+    case VSV_CYHSCROLL:
+        return gui::scrollBarWidth();
     case VSV_CXSIZEBORDER:
-    case VSV_CYSIZEBORDER: return 4;
-    case VSV_CYMENU: return 24;
-    case VSV_CYTITLEBAR: return 24;
-    case VSV_DBLCLKTIME: return gui::doubleClickTime();
-    default: return 0;
+    case VSV_CYSIZEBORDER:
+        return 4;
+    case VSV_CYMENU:
+        return 24;
+    case VSV_CYTITLEBAR:
+        return 24;
+    case VSV_DBLCLKTIME:
+        return gui::doubleClickTime();
+    default:
+        return 0;
     }
 }
 
@@ -106,4 +116,6 @@ BOOL VellAlarm(ULONG style) {
     return TRUE;
 }
 
-ULONG VellQueryAlarmCount() { return g_alarms; }
+ULONG VellQueryAlarmCount() {
+    return g_alarms;
+}

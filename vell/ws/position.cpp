@@ -10,7 +10,9 @@ using namespace vell::ws;
 
 namespace {
 
-bool isRoot(HWND h) { return h == HWND_DESKTOP || h == HWND_OBJECT; }
+bool isRoot(HWND h) {
+    return h == HWND_DESKTOP || h == HWND_OBJECT;
+}
 
 // Applies move, size and z-order to the table and sends the notices; the peer follows when
 // fromPeer is false.
@@ -190,7 +192,8 @@ BOOL VellInvalidateRect(HWND hwnd, const VellRect* rect, BOOL includeChildren) {
         gui::peerInvalidate(hwnd, rect);
         if (includeChildren) {
             auto kids = withWindow(hwnd, std::vector<HWND>(), [](Window& w) { return w.children; });
-            for (HWND c : kids) VellInvalidateRect(c, nullptr, TRUE);
+            for (HWND c : kids)
+                VellInvalidateRect(c, nullptr, TRUE);
         }
     });
     return ok;

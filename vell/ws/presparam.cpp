@@ -48,7 +48,8 @@ BOOL VellSetPresParam(HWND hwnd, ULONG id, ULONG cb, const void* value) {
     return ok;
 }
 
-ULONG VellQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* idFound, ULONG cbMax, void* value, ULONG fl) {
+ULONG VellQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* idFound, ULONG cbMax, void* value,
+                         ULONG fl) {
     if (idFound) *idFound = 0;
     std::lock_guard<std::mutex> lock(tableMutex());
     Window* w = findLocked(hwnd);

@@ -58,7 +58,8 @@ BOOL VellDestroyMsgQueue(HMQ hmq) {
             if (!p || p->thread != ts) tops.push_back(h);
         }
     }
-    for (HWND h : tops) VellDestroyWindow(h);
+    for (HWND h : tops)
+        VellDestroyWindow(h);
     std::deque<std::shared_ptr<SendReq>> pending;
     {
         std::lock_guard<std::mutex> lock(ts->m);
@@ -76,7 +77,9 @@ BOOL VellDestroyMsgQueue(HMQ hmq) {
     return TRUE;
 }
 
-HMQ VellQueryQueue() { return current().hmq; }
+HMQ VellQueryQueue() {
+    return current().hmq;
+}
 
 BOOL VellExcludeFromShutdown(HMQ hmq, BOOL exclude) {
     ThreadRef ts = byQueue(hmq);
@@ -293,7 +296,7 @@ BOOL VellStopTimer(HWND hwnd, ULONG id) {
     if (!owner) return FALSE;
     std::lock_guard<std::mutex> lock(owner->m);
     return std::erase_if(owner->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }) ? TRUE
-                                                                                                     : FALSE;
+                                                                                                      : FALSE;
 }
 
 void vell::ws::stopTimersOf(HWND h) {

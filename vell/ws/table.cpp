@@ -26,7 +26,9 @@ thread_local APIRET t_error = 0;
 
 } // namespace
 
-void setWsError(APIRET err) { t_error = err; }
+void setWsError(APIRET err) {
+    t_error = err;
+}
 
 std::mutex& tableMutex() {
     static std::mutex m;
@@ -73,7 +75,8 @@ void freeLocked(HWND h) {
     if (!w || h == HWND_DESKTOP || h == HWND_OBJECT) return;
     // Children left behind (a subtree owned by another thread whose owner ended) go with it.
     std::vector<HWND> kids = w->children;
-    for (HWND c : kids) freeLocked(c);
+    for (HWND c : kids)
+        freeLocked(c);
     if (Window* p = findLocked(w->parent)) std::erase(p->children, h);
     Table& t = table();
     uint32_t slot = h & 0xFFFF;

@@ -24,7 +24,7 @@ struct FrameState {
     HMODULE resources = nullptr;
     ULONG resId = 0;
     HPOINTER icon = 0;
-    VellSwp restore{};    // the rectangle to return to from minimised or maximised
+    VellSwp restore{}; // the rectangle to return to from minimised or maximised
     bool hasRestore = false;
 };
 
@@ -38,13 +38,13 @@ struct Window {
     LONG x = 0, y = 0, cx = 0, cy = 0;
     std::vector<BYTE> words;
     void* user = nullptr;
-    ThreadRef thread;             // null for the root windows: they answer on any thread
-    std::vector<HWND> children;   // z-order, top first
+    ThreadRef thread;           // null for the root windows: they answer on any thread
+    std::vector<HWND> children; // z-order, top first
     std::map<ULONG, std::vector<BYTE>> presParams;
     std::unique_ptr<FrameState> frame; // set by the frame procedure's VM_CREATE
     bool destroying = false;
     bool updateDisabled = false;
-    QWidget* peer = nullptr;      // GUI thread only
+    QWidget* peer = nullptr; // GUI thread only
 };
 
 struct ClassRec {
@@ -71,8 +71,7 @@ void setWsError(APIRET err);
 
 // Runs f on the record under the lock; returns its result, or def when the handle is invalid (and
 // the calling thread's error says so).
-template <class F, class R>
-R withWindow(HWND h, R def, F f) {
+template <class F, class R> R withWindow(HWND h, R def, F f) {
     std::lock_guard<std::mutex> lock(tableMutex());
     Window* w = findLocked(h);
     if (!w) {

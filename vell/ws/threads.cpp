@@ -37,7 +37,9 @@ ThreadRef currentRef() {
     return t_holder.ts;
 }
 
-ThreadState& current() { return *currentRef(); }
+ThreadState& current() {
+    return *currentRef();
+}
 
 ThreadRef byQueue(HMQ hmq) {
     std::lock_guard<std::mutex> lock(g_registryMutex);
@@ -48,7 +50,8 @@ ThreadRef byQueue(HMQ hmq) {
 std::vector<ThreadRef> allQueues() {
     std::lock_guard<std::mutex> lock(g_registryMutex);
     std::vector<ThreadRef> out;
-    for (auto& [h, ts] : registry()) out.push_back(ts);
+    for (auto& [h, ts] : registry())
+        out.push_back(ts);
     return out;
 }
 
@@ -204,9 +207,11 @@ void markDead(const ThreadRef& ts) {
         ts->timers.clear();
     }
     if (hmq) unregisterQueue(hmq);
-    for (auto& req : pending) finish(req, 0);
+    for (auto& req : pending)
+        finish(req, 0);
     std::lock_guard<std::mutex> lock(tableMutex());
-    for (HWND h : windowsOfLocked(ts.get())) freeLocked(h);
+    for (HWND h : windowsOfLocked(ts.get()))
+        freeLocked(h);
 }
 
 ULONG nowMs() {

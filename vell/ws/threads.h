@@ -25,7 +25,7 @@ struct SendReq {
     MPARAM mp1 = 0, mp2 = 0;
     std::function<void()> closure;
     MRESULT result = 0;
-    bool done = false;   // under the waiter's mutex
+    bool done = false; // under the waiter's mutex
     ThreadRef waiter;
 };
 

@@ -99,7 +99,8 @@ BOOL destroyHere(HWND h) {
     gui::peerHide(h);
     callChain(h, VM_DESTROYING, 0, 0);
     kids = withWindow(h, std::vector<HWND>(), [](Window& w) { return w.children; });
-    for (HWND c : kids) VellDestroyWindow(c);
+    for (HWND c : kids)
+        VellDestroyWindow(c);
     forgetFocus(h);
     callChain(h, VM_DESTROY, 0, 0);
     stopTimersOf(h);
@@ -134,10 +135,14 @@ HWND VellQueryWindow(HWND hwnd, ULONG relation) {
         return 0;
     }
     switch (relation) {
-    case VQW_PARENT: return w->parent;
-    case VQW_OWNER: return w->owner;
-    case VQW_FIRSTCHILD: return w->children.empty() ? 0 : w->children.front();
-    case VQW_LASTCHILD: return w->children.empty() ? 0 : w->children.back();
+    case VQW_PARENT:
+        return w->parent;
+    case VQW_OWNER:
+        return w->owner;
+    case VQW_FIRSTCHILD:
+        return w->children.empty() ? 0 : w->children.front();
+    case VQW_LASTCHILD:
+        return w->children.empty() ? 0 : w->children.back();
     case VQW_NEXT:
     case VQW_PREV: {
         Window* p = findLocked(w->parent);
@@ -196,7 +201,8 @@ BOOL VellSetOwner(HWND hwnd, HWND newOwner) {
 
 ULONG VellQueryChildren(HWND parent, HWND* out, ULONG max) {
     return withWindow(parent, ULONG(0), [&](Window& w) {
-        for (ULONG i = 0; out && i < max && i < w.children.size(); ++i) out[i] = w.children[i];
+        for (ULONG i = 0; out && i < max && i < w.children.size(); ++i)
+            out[i] = w.children[i];
         return ULONG(w.children.size());
     });
 }

@@ -17,8 +17,7 @@ BYTE* wordAt(Window& w, LONG index, size_t n) {
     return w.words.data() + index;
 }
 
-template <class T>
-T queryWord(HWND hwnd, LONG index) {
+template <class T> T queryWord(HWND hwnd, LONG index) {
     return withWindow(hwnd, T(0), [&](Window& w) {
         T v = 0;
         if (index == VWW_USER) return T(uintptr_t(w.user));
@@ -29,8 +28,7 @@ T queryWord(HWND hwnd, LONG index) {
     });
 }
 
-template <class T>
-BOOL setWord(HWND hwnd, LONG index, T value) {
+template <class T> BOOL setWord(HWND hwnd, LONG index, T value) {
     if (index == VWW_STYLE) return VellSetWindowBits(hwnd, ULONG(value), 0xFFFFFFFFu);
     return withWindow(hwnd, BOOL(FALSE), [&](Window& w) -> BOOL {
         if (index == VWW_USER) {
@@ -50,10 +48,18 @@ BOOL setWord(HWND hwnd, LONG index, T value) {
 
 } // namespace
 
-ULONG VellQueryWindowULong(HWND hwnd, LONG index) { return queryWord<ULONG>(hwnd, index); }
-BOOL VellSetWindowULong(HWND hwnd, LONG index, ULONG value) { return setWord<ULONG>(hwnd, index, value); }
-USHORT VellQueryWindowUShort(HWND hwnd, LONG index) { return queryWord<USHORT>(hwnd, index); }
-BOOL VellSetWindowUShort(HWND hwnd, LONG index, USHORT value) { return setWord<USHORT>(hwnd, index, value); }
+ULONG VellQueryWindowULong(HWND hwnd, LONG index) {
+    return queryWord<ULONG>(hwnd, index);
+}
+BOOL VellSetWindowULong(HWND hwnd, LONG index, ULONG value) {
+    return setWord<ULONG>(hwnd, index, value);
+}
+USHORT VellQueryWindowUShort(HWND hwnd, LONG index) {
+    return queryWord<USHORT>(hwnd, index);
+}
+BOOL VellSetWindowUShort(HWND hwnd, LONG index, USHORT value) {
+    return setWord<USHORT>(hwnd, index, value);
+}
 void* VellQueryWindowPtr(HWND hwnd, LONG index) {
     return reinterpret_cast<void*>(queryWord<uintptr_t>(hwnd, index));
 }
