@@ -188,13 +188,14 @@ TEST_F(ObjectModelTest, DestroyingAFolderTakesItsContents) {
 TEST_F(ObjectModelTest, HostileTitlesNeverLeaveTheirFolder) {
     auto* f = makeFolder("Jail");
     std::string dir = f->vellQueryPath();
+    const std::string longTitle(300, 'a'), longName(255, 'a'); // file names end at 255 bytes
     struct Case {
         const char* title;
         const char* file; // nullptr: refused
     } cases[] = {
         {"../x", ".._x"}, {"a/b", "a_b"}, {"/etc/passwd", "_etc_passwd"}, {"line\nbreak", "line\nbreak"},
         {"..", nullptr},  {".", nullptr}, {"", nullptr}, {"$(touch pwned)", "$(touch pwned)"},
-        {"semi;colon", "semi;colon"},
+        {"semi;colon", "semi;colon"}, {longTitle.c_str(), longName.c_str()},
     };
     for (const auto& c : cases) {
         for (const char* cls : {"VellFolder", "VellDataFile"}) {

@@ -67,8 +67,7 @@ void forgetVanished(VellObject* o) {
 void VellFolder::vellUnInitData() {
     {
         std::lock_guard lk(contents_->mu);
-        contents_->list.clear();
-        contents_->members.clear();
+        contents_->clear();
         contents_->populated = false;
     }
     VellFileSystem::vellUnInitData();
@@ -117,7 +116,7 @@ BOOL VellFolder::vellPopulate() {
         bool member;
         {
             std::lock_guard lk(contents_->mu);
-            member = contents_->members.count(o) != 0;
+            member = contents_->has(o);
         }
         if (!member) vellAddToContent(o);
     }
@@ -138,7 +137,7 @@ BOOL VellFolder::vellPopulate() {
         vellDeleteFromContent(o);
         {
             std::lock_guard lk(contents_->mu);
-            if (contents_->members.erase(o)) std::erase(contents_->list, o);
+            contents_->remove(o);
         }
         forgetVanished(o);
     }
@@ -147,11 +146,7 @@ BOOL VellFolder::vellPopulate() {
 
 VellObject* VellFolder::vellQueryContent(VellObject* prev) {
     std::lock_guard lk(contents_->mu);
-    auto& l = contents_->list;
-    if (!prev) return l.empty() ? nullptr : l.front();
-    for (size_t i = 0; i + 1 < l.size(); ++i)
-        if (l[i] == prev) return l[i + 1];
-    return nullptr;
+    return contents_->next(prev);
 }
 
 ULONG VellFolder::vellQueryContentCount() const {
@@ -162,15 +157,13 @@ ULONG VellFolder::vellQueryContentCount() const {
 BOOL VellFolder::vellAddToContent(VellObject* object) {
     if (!object || object == this) return FALSE;
     std::lock_guard lk(contents_->mu);
-    if (contents_->members.insert(object).second) contents_->list.push_back(object);
+    contents_->add(object);
     return TRUE;
 }
 
 BOOL VellFolder::vellDeleteFromContent(VellObject* object) {
     std::lock_guard lk(contents_->mu);
-    if (!contents_->members.erase(object)) return FALSE;
-    std::erase(contents_->list, object);
-    return TRUE;
+    return contents_->remove(object) ? TRUE : FALSE;
 }
 
 BOOL VellFolder::vellSetFldrAttr(ULONG attributes, ULONG view) {

@@ -2,11 +2,13 @@
 // Shared inside the object model only: the per-object bookkeeping and the model's tables.
 #include <atomic>
 #include <chrono>
+#include <list>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "host/objects/objects.h"
@@ -39,13 +41,41 @@ struct VellObject::Impl {
 };
 
 struct VellFolder::Contents {
-    mutable std::mutex mu;
-    std::vector<VellObject*> list; // awake contents in joining order
-    std::set<VellObject*> members;
+    mutable std::mutex mu; // guards everything below but populate
+    // Awake contents in joining order, with an index so walking and removing stay cheap in large
+    // folders. Callers hold mu.
+    std::list<VellObject*> list;
+    std::unordered_map<VellObject*, std::list<VellObject*>::iterator> members;
     std::mutex populate;           // one populate at a time
     bool populated = false;
     std::map<ULONG, ULONG> attrs;
     std::map<ULONG, std::string> fonts;
+
+    bool has(VellObject* o) const { return members.count(o) != 0; }
+    bool add(VellObject* o) {
+        if (has(o)) return false;
+        members.emplace(o, list.insert(list.end(), o));
+        return true;
+    }
+    bool remove(VellObject* o) {
+        auto it = members.find(o);
+        if (it == members.end()) return false;
+        list.erase(it->second);
+        members.erase(it);
+        return true;
+    }
+    // The first (prev NULL) or the one after prev; NULL at the end or when prev left meanwhile.
+    VellObject* next(VellObject* prev) const {
+        if (!prev) return list.empty() ? nullptr : list.front();
+        auto it = members.find(prev);
+        if (it == members.end()) return nullptr;
+        auto n = std::next(it->second);
+        return n == list.end() ? nullptr : *n;
+    }
+    void clear() {
+        list.clear();
+        members.clear();
+    }
 };
 
 // The object model's private entry points (object.cpp, model.cpp, folder.cpp, operations.cpp).

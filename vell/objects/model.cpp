@@ -291,7 +291,8 @@ VellObject* objectForPath(const std::string& rawPath) {
     return obj;
 }
 
-void joinFolder(VellObject* obj) {
+// The object's folder when it is awake; a dormant folder has no awake contents to join or leave.
+static VellFolder* awakeFolderOf(VellObject* obj) {
     VellObject* folder = nullptr;
     auto& im = I(obj);
     if (im.kind == ObjectKind::FileSystem) {
@@ -300,29 +301,34 @@ void joinFolder(VellObject* obj) {
             std::lock_guard lk(im.mu);
             p = im.path;
         }
-        if (p == desktopPath()) return;
+        if (p == desktopPath()) return nullptr;
         folder = awakeByPath(parentPath(p));
     } else {
         folder = awakeByHandle(im.folderHandle);
     }
     auto* f = dynamic_cast<VellFolder*>(folder);
-    if (!f || f == obj) return;
+    return f == obj ? nullptr : f;
+}
+
+void joinFolder(VellObject* obj) {
+    VellFolder* f = awakeFolderOf(obj);
+    if (!f) return;
     waitReady(f);
     {
         auto& c = VellObjectAccess::contents(f);
         std::lock_guard lk(c.mu);
-        if (c.members.count(obj)) return;
+        if (c.has(obj)) return;
     }
     f->vellAddToContent(obj);
 }
 
 void leaveFolder(VellObject* obj, bool hook) {
-    VellFolder* f = obj->vellQueryFolder();
+    VellFolder* f = awakeFolderOf(obj);
     if (!f) return;
     {
         auto& c = VellObjectAccess::contents(f);
         std::lock_guard lk(c.mu);
-        if (!c.members.count(obj)) return;
+        if (!c.has(obj)) return;
     }
     if (hook) {
         f->vellDeleteFromContent(obj);
@@ -330,7 +336,7 @@ void leaveFolder(VellObject* obj, bool hook) {
     // The base hook removes it; a subclass that did not call its parent must not leave it behind.
     auto& c = VellObjectAccess::contents(f);
     std::lock_guard lk(c.mu);
-    if (c.members.erase(obj)) std::erase(c.list, obj);
+    c.remove(obj);
 }
 
 void destroyInstance(VellObject* obj) {

@@ -110,6 +110,14 @@ bool moveToTrash(const std::string& path) {
     fs::create_directories(trash + "/files", ec);
     fs::create_directories(trash + "/info", ec);
     std::string base = path.substr(path.find_last_of('/') + 1);
+    // The info file adds ".trashinfo" and a number to the name; a long name is cut so that both
+    // still fit in a file name (Path= keeps the whole original).
+    constexpr size_t room = 255 - sizeof(".trashinfo") + 1 - 7;
+    if (base.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
     // Reserve the name by creating its .trashinfo exclusively, as the trash specification asks.
     std::string name;
     int fd = -1;
