@@ -116,6 +116,17 @@ public:
     // --- folder hooks ---------------------------------------------------------------------------
     void vellInitData() override;
     void vellUnInitData() override;
+    BOOL vellFree() override;
+    void vellCopiedFromTemplate() override;
+    ULONG vellQueryStyle() override;
+    ULONG vellQueryDefaultView() override;
+    BOOL vellSetFldrAttr(ULONG attributes, ULONG view) override;
+    BOOL vellSetFldrFont(const char* font, ULONG view) override;
+    BOOL vellSaveState() override;
+    BOOL vellRestoreState(ULONG reserved) override;
+    BOOL vellSetup(const char* setupString) override;
+    BOOL vellAddToContent(VellObject* object) override;
+    BOOL vellDeleteFromContent(VellObject* object) override;
 
     // The instance data, for reading (views and tests); change it only through the methods.
     const ExVantrelData& exInstanceData() const { return data_; }

@@ -1,0 +1,150 @@
+// Save and restore of a folder with 1,000, 16,000 and 100,000 memberships (groups of 1,000), against
+// writing and reading the same bytes raw in the place the save put them (the attribute when they
+// fit, the profile otherwise): the floor.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/objects/objects.h"
+#include "host/sys/profile.h"
+#include "host/sys/xattr.h"
+#include "host/ws/ws.h"
+#include "shell/ex_vantrel.h"
+
+namespace {
+
+constexpr ULONG GROUP_SIZE = 1000;
+constexpr HOBJECT FIRST_HANDLE = 0x100000; // handles need no objects to be members
+
+void startOnce() {
+    static bool started = [] {
+        static char home[] = "/tmp/vantrel-hooks-bench.XXXXXX";
+        if (!mkdtemp(home)) std::abort();
+        setenv("VELL_HOME", home, 1);
+        setenv("VELL_LIBPATH", VANTREL_BUILD_DIR "/lib", 0);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "hooks_bench";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        VellCreateMsgQueue(VellInitialize(0), 0);
+        if (VellObjectModelInit(nullptr) != 0 || !VellRegisterClass("ExVantrel", "VANTREL")) std::abort();
+        return true;
+    }();
+    (void)started;
+}
+
+// A folder holding n memberships, made once per size.
+ExVantrel* folderOf(ULONG n) {
+    startOnce();
+    std::string title = "Bench " + std::to_string(n);
+    HOBJECT h = VellCreateObject("ExVantrel", title.c_str(), "", VELL_DESKTOP_ID, VELL_CO_UPDATEIFEXISTS);
+    auto* f = static_cast<ExVantrel*>(VellQueryObject(h));
+    if (!f) std::abort();
+    if (f->exGroupListCount() == 0) {
+        f->exQueryMiscGroup();
+        for (ULONG g = 0; g * GROUP_SIZE < n; ++g) {
+            Group* group = f->exAddGroupAfter(("Group " + std::to_string(g)).c_str(), nullptr);
+            for (ULONG i = 0; i < GROUP_SIZE && g * GROUP_SIZE + i < n; ++i)
+                f->exAddObjectHandleToGroup(FIRST_HANDLE + i, group);
+        }
+    }
+    return f;
+}
+
+std::string pathOf(ExVantrel* f) {
+    char path[VELL_MAX_PATH] = "";
+    f->vellQueryFullPath(path, sizeof path);
+    return path;
+}
+
+// Removes every group but the misc group, which restore finds again by its title.
+void clearGroups(ExVantrel* f) {
+    Group* misc = f->exQueryMiscGroup();
+    std::vector<Group*> all;
+    ExListEnum* e = f->exGroupListBeginEnum();
+    Group* g = nullptr;
+    while (e && f->exGroupListNext(e, &g)) all.push_back(g);
+    if (e) f->exGroupListEndEnum(e);
+    for (Group* each : all)
+        if (each != misc) f->exRemoveGroup(each);
+}
+
+void BM_Save(benchmark::State& state) {
+    ExVantrel* f = folderOf(ULONG(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(f->vellSaveState());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Restore(benchmark::State& state) {
+    ExVantrel* f = folderOf(ULONG(state.range(0)));
+    f->vellSaveState();
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearGroups(f);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(f->vellRestoreState(0));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The bytes of the last save, and whether they went to the attribute.
+std::vector<char> savedBytes(ExVantrel* f, bool* inAttribute) {
+    f->vellSaveState();
+    std::vector<char> bytes(70000);
+    ULONG size = ULONG(bytes.size());
+    *inAttribute = VellReadAttribute(pathOf(f).c_str(), "VANTREL.CONTENTLIST", bytes.data(), &size) == 0;
+    if (!*inAttribute) {
+        size = 0;
+        f->vellRestoreData("ExVantrel", 6, nullptr, &size);
+        bytes.resize(size);
+        f->vellRestoreData("ExVantrel", 6, bytes.data(), &size);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+void BM_RawWrite(benchmark::State& state) {
+    ExVantrel* f = folderOf(ULONG(state.range(0)));
+    bool attr = false;
+    std::vector<char> bytes = savedBytes(f, &attr);
+    std::string path = pathOf(f);
+    for (auto _ : state) {
+        if (attr)
+            VellWriteAttribute(path.c_str(), "VANTREL.CONTENTLIST", bytes.data(), ULONG(bytes.size()));
+        else
+            VellPrfWriteData("HooksBench", "raw", bytes.data(), ULONG(bytes.size()));
+    }
+    state.SetLabel(attr ? "attribute" : "profile");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_RawRead(benchmark::State& state) {
+    ExVantrel* f = folderOf(ULONG(state.range(0)));
+    bool attr = false;
+    std::vector<char> bytes = savedBytes(f, &attr);
+    std::string path = pathOf(f);
+    if (!attr) VellPrfWriteData("HooksBench", "raw", bytes.data(), ULONG(bytes.size()));
+    std::vector<char> buffer(bytes.size() + 16);
+    for (auto _ : state) {
+        ULONG size = ULONG(buffer.size());
+        if (attr)
+            VellReadAttribute(path.c_str(), "VANTREL.CONTENTLIST", buffer.data(), &size);
+        else
+            VellPrfQueryData("HooksBench", "raw", buffer.data(), &size);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetLabel(attr ? "attribute" : "profile");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_Save)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawWrite)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Restore)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawRead)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,49 @@
+// Content tracking: every object that joins the folder belongs to a group (the misc group unless
+// someone placed it) and stays awake; an object that leaves is taken out of every group.
+#include "model/model.h"
+#include "shell/library.h"
+
+namespace {
+const char* const LOC_ADD = "Vantrel: vellAddToContent";
+// Never given back: the host does not make a locked object dormant.
+constexpr int KEEP_AWAKE_LOCKS = 16;
+} // namespace
+
+BOOL ExVantrel::vellAddToContent(VellObject* object) {
+    ExFolderFrame g(this);
+    return ExGuarded(__LINE__, g, [&]() -> BOOL {
+        BOOL result = VellFolder::vellAddToContent(object);
+        if (result) {
+            if (exLib.lockObject)
+                for (int i = 0; i < KEEP_AWAKE_LOCKS; ++i) exLib.lockObject(object);
+            // The object's record goes into the keep-awake window's container here, once the Group
+            // View (which creates that window) exists; until then exLib.keepAwakeFrame stays 0.
+            //
+            // A prompt view, or the Group View on an object that is no ExVantrel, cannot be opened
+            // from here: the object opens its contents instead.
+            ULONG view = object->vellQueryDefaultView();
+            if (view == VELL_OPEN_PROMPT || (view == EX_VIEW_GROUP && !object->vellIsInstanceOf("ExVantrel")))
+                object->vellSetDefaultView(VELL_OPEN_CONTENTS);
+        }
+        if (g.lock()) {
+            // Left where it is when a group holds it already, or to the owner of an open batch.
+            if (result && !exAreChangesInProgress() && !exQueryObjectGroup(object)) {
+                bool savePending = (object->vellQueryFlags() & VELL_FLAG_SAVE_PENDING) != 0;
+                if (savePending && exLib.saveImmediate) exLib.saveImmediate(object);
+                Group* misc = exQueryMiscGroup();
+                if (EX_ASSERT_NONNULL(misc, LOC_ADD)) result = exAddObjectToGroup(object, misc);
+                if (savePending) object->vellSaveDeferred();
+            }
+            g.release();
+        }
+        return result;
+    });
+}
+
+BOOL ExVantrel::vellDeleteFromContent(VellObject* object) {
+    // Asked first, while the object still belongs to the folder.
+    HOBJECT handle = object->vellQueryHandle();
+    BOOL result = VellFolder::vellDeleteFromContent(object);
+    exRemoveObjectHandleFromGroup(handle, nullptr);
+    return result;
+}

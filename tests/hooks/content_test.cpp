@@ -1,0 +1,88 @@
+// Content tracking and the background populate thread.
+#include <fstream>
+
+#include "hooks_fixture.h"
+#include "host/objects/objects.h"
+
+namespace htest {
+namespace {
+
+using ContentTest = HookTest;
+
+APIRET startPopulate(ExVantrel* folder, ULONG immediate) {
+    auto start = reinterpret_cast<APIRET (*)(ExVantrel*, ULONG)>(mtest::librarySymbol("ExStartPopulate"));
+    EXPECT_NE(start, nullptr);
+    return start ? start(folder, immediate) : VELLERR_PROC_NOT_FOUND;
+}
+
+TEST_F(ContentTest, AnObjectNobodyPlacedLandsInTheMiscGroupAndStaysAwake) {
+    VellObject* a = objectInFolder("A");
+    EXPECT_EQ(members(folder->exQueryMiscGroup()), (std::vector<HOBJECT>{a->vellQueryHandle()}));
+    EXPECT_GE(a->vellQueryLockCount(), 16u);
+    EXPECT_GE(folder->vellQueryLockCount(), 16u);
+}
+
+TEST_F(ContentTest, AnObjectMadeDuringABatchIsLeftToTheBatch) {
+    folder->exBeginChanges();
+    VellObject* a = objectInFolder("A");
+    folder->exEndChanges();
+    EXPECT_EQ(folder->exGroupsIncludeCount(a), 0u);
+}
+
+TEST_F(ContentTest, ADeletedObjectLeavesAllItsGroups) {
+    VellObject* a = objectInFolder("A");
+    HOBJECT h = a->vellQueryHandle();
+    Group* g1 = folder->exAddGroupAfter("One", nullptr);
+    Group* g2 = folder->exAddGroupAfter("Two", nullptr);
+    ASSERT_TRUE(folder->exAddObjectToGroup(a, g1));
+    ASSERT_TRUE(folder->exAddObjectToGroup(a, g2));
+    ASSERT_EQ(folder->exGroupsIncludeCount(a), 3u);
+    ASSERT_TRUE(VellDestroyObject(h));
+    for (Group* g : {folder->exQueryMiscGroup(), g1, g2}) EXPECT_FALSE(folder->exGroupObjectListIncludes(g, h));
+}
+
+// Default views the folder's members cannot open are repaired; a Vantrel folder keeps its own.
+TEST_F(ContentTest, DefaultViewRepair) {
+    struct Case {
+        const char* className;
+        ULONG view;
+        ULONG expected;
+    } const cases[] = {
+        {"VellFolder", EX_VIEW_GROUP, VELL_OPEN_CONTENTS},
+        {"ExVantrel", EX_VIEW_GROUP, EX_VIEW_GROUP},
+        {"VellProgram", VELL_OPEN_PROMPT, VELL_OPEN_CONTENTS},
+        {"VellFolder", VELL_OPEN_DETAILS, VELL_OPEN_DETAILS},
+    };
+    for (const Case& c : cases) {
+        HOBJECT h = VellCreateObject(c.className, c.className, "", VELL_DESKTOP_ID, VELL_CO_FAILIFEXISTS);
+        VellObject* o = VellQueryObject(h);
+        ASSERT_NE(o, nullptr) << c.className;
+        ASSERT_TRUE(o->vellSetDefaultView(c.view));
+        ASSERT_TRUE(o->vellMoveObject(folder)) << c.className;
+        EXPECT_EQ(o->vellQueryDefaultView(), c.expected) << c.className << " " << c.view;
+        o->vellDelete();
+    }
+}
+
+// Saved members wake where they were saved; only a new file lands in the misc group.
+TEST_F(ContentTest, PopulateLeavesSavedMembersWhereTheyAre) {
+    VellObject* a = objectInFolder("A");
+    VellObject* b = objectInFolder("B");
+    HOBJECT ha = a->vellQueryHandle(), hb = b->vellQueryHandle();
+    Group* kept = folder->exAddGroupAfter("Kept", nullptr);
+    for (VellObject* o : {a, b}) {
+        ASSERT_TRUE(folder->exRemoveObjectFromGroup(o, nullptr));
+        ASSERT_TRUE(folder->exAddObjectToGroup(o, kept));
+    }
+    restart();
+    std::ofstream(folderPath() + "/notes.txt") << "new";
+    ASSERT_EQ(startPopulate(folder, 1), VELL_OK);
+    ASSERT_TRUE(waitFor([&] { return folder->vellIsPopulated() && members(folder->exQueryMiscGroup()).size() == 1; }));
+    EXPECT_EQ(members(groupNamed("Kept")), (std::vector<HOBJECT>{ha, hb}));
+    VellObject* notes = VellQueryObject(members(folder->exQueryMiscGroup())[0]);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->vellQueryTitle(), "notes.txt");
+}
+
+} // namespace
+} // namespace htest

@@ -1,0 +1,30 @@
+#pragma once
+// The model tests' folder fixture, with what the hook tests add: the folder's directory and its
+// attribute, a restart of the object model, objects inside the folder, and waiting for threads.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/folder_fixture.h"
+
+namespace htest {
+
+class HookTest : public mtest::FolderTest {
+protected:
+    std::string folderPath();
+    // The raw value of user.VANTREL.CONTENTLIST, or nothing when the directory has none.
+    std::optional<std::vector<unsigned char>> attribute();
+    // Saves the folder, stops the object model, closes the profile, starts both again and wakes
+    // the folder from its saved state.
+    void restart();
+    // A program object created inside the folder (it passes content tracking).
+    VellObject* objectInFolder(const char* title);
+    Group* groupNamed(const char* title);
+    // Polls until done() or 10 s have passed; the answer of the last poll.
+    static bool waitFor(const std::function<bool()>& done);
+    // The saved-state value of the folder under "ExVantrel" and key, empty when missing.
+    std::vector<unsigned char> savedData(ULONG key);
+};
+
+} // namespace htest

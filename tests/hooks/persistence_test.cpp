@@ -1,0 +1,165 @@
+// Saving and restoring the groups: the attribute's exact bytes, restarts, the fallback to the saved
+// state for large folders, the older storage place, the renamed misc group, the busy save.
+#include <sys/xattr.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "hooks_fixture.h"
+#include "host/objects/objects.h"
+
+namespace htest {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// "Other" with 0x1A and 0x1B, then "Games" without members.
+void fillExample(ExVantrel* folder) {
+    Group* misc = folder->exQueryMiscGroup();
+    ASSERT_NE(misc, nullptr);
+    ASSERT_TRUE(folder->exAddObjectHandleToGroup(0x1A, misc));
+    ASSERT_TRUE(folder->exAddObjectHandleToGroup(0x1B, misc));
+    ASSERT_NE(folder->exAddGroupAfter("Games", nullptr), nullptr);
+}
+
+const Bytes EXAMPLE_DATA = {0x02, 0, 0, 0, 0x1A, 0, 0, 0, 0x1B, 0, 0, 0, 'O', 't', 'h', 'e',
+                            'r',  0, 0, 0, 0,    0, 'G', 'a', 'm', 'e', 's', 0};
+
+TEST_F(HookTest, SaveWritesTheAttributeBytesOfTheExample) {
+    fillExample(folder);
+    ASSERT_TRUE(folder->vellSaveState());
+    auto value = attribute();
+    ASSERT_TRUE(value.has_value());
+    Bytes expected = {0xFE, 0xFF, 0x1C, 0x00};
+    expected.insert(expected.end(), EXAMPLE_DATA.begin(), EXAMPLE_DATA.end());
+    EXPECT_EQ(*value, expected);
+    EXPECT_TRUE(savedData(6).empty());
+    ULONG version = 0, hide = 1;
+    EXPECT_TRUE(folder->vellRestoreLong("ExVantrel", 3, &version));
+    EXPECT_EQ(version, 0x00010002u);
+    EXPECT_TRUE(folder->vellRestoreLong("ExVantrel", 4, &hide));
+    EXPECT_EQ(hide, 0u);
+}
+
+TEST_F(HookTest, CreateGroupSaveBuildsTheRecords) {
+    auto create = reinterpret_cast<void* (*)(ExVantrel*, ULONG*)>(mtest::librarySymbol("ExCreateGroupSave"));
+    ASSERT_NE(create, nullptr);
+    ULONG length = 99;
+    EXPECT_EQ(create(folder, &length), nullptr) << "no groups, no data";
+    EXPECT_EQ(length, 0u);
+    fillExample(folder);
+    void* data = create(folder, &length);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + length), EXAMPLE_DATA);
+    folder->vellFreeMem(data);
+}
+
+TEST_F(HookTest, GroupsOrderTitlesAndMembersSurviveARestart) {
+    fillExample(folder);
+    VellObject* a = objectInFolder("Alpha");
+    Group* games = groupNamed("Games");
+    ASSERT_TRUE(folder->exAddObjectToGroup(a, games));
+    ASSERT_TRUE(folder->exRemoveObjectFromGroup(a, groupNamed("Other")));
+    ASSERT_TRUE(folder->exSetHideOnOpen(TRUE));
+    HOBJECT ha = a->vellQueryHandle();
+    restart();
+    ASSERT_EQ(groupTitles(), (std::vector<std::string>{"Other", "Games"}));
+    // Alpha woke with the folder's contents and was left where it was saved.
+    EXPECT_EQ(members(groupNamed("Other")), (std::vector<HOBJECT>{0x1A, 0x1B}));
+    EXPECT_EQ(members(groupNamed("Games")), (std::vector<HOBJECT>{ha}));
+    EXPECT_EQ(folder->exQueryMiscGroup(), groupNamed("Other"));
+    EXPECT_TRUE(folder->exQueryHideOnOpen());
+}
+
+TEST_F(HookTest, TheRenamedMiscGroupIsFoundAgain) {
+    Group* misc = folder->exQueryMiscGroup();
+    ASSERT_TRUE(folder->exAddObjectHandleToGroup(0x44, misc));
+    ASSERT_TRUE(folder->exSetGroupTitle(misc, "Help"));
+    restart();
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Help"}));
+    EXPECT_STREQ(folder->exInstanceData().miscTitle, "Help");
+    EXPECT_EQ(folder->exQueryMiscGroup(), groupNamed("Help"));
+    EXPECT_EQ(members(groupNamed("Help")), (std::vector<HOBJECT>{0x44}));
+}
+
+TEST_F(HookTest, KeyOneWinsOverTheAttribute) {
+    fillExample(folder);
+    ASSERT_TRUE(folder->vellSaveState());
+    ASSERT_TRUE(attribute().has_value());
+    const Bytes older = {1, 0, 0, 0, 0x77, 0, 0, 0, 'O', 'l', 'd', 0};
+    ASSERT_TRUE(folder->vellSaveData("ExVantrel", 1, older.data(), ULONG(older.size())));
+    restart();
+    // The misc group "Other" is not among the old groups, so a new one follows them.
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Old", "Other"}));
+    EXPECT_EQ(members(groupNamed("Old")), (std::vector<HOBJECT>{0x77}));
+}
+
+TEST_F(HookTest, AFolderWithoutGroupsKeepsAnEarlierAttribute) {
+    const Bytes earlier = {0xFE, 0xFF, 8, 0, 1, 0, 0, 0, 0x1A, 0, 0, 0};
+    ASSERT_EQ(setxattr(folderPath().c_str(), "user.VANTREL.CONTENTLIST", earlier.data(), earlier.size(), 0), 0);
+    ASSERT_EQ(folder->exGroupListCount(), 0u);
+    ASSERT_TRUE(folder->vellSaveState());
+    EXPECT_EQ(attribute(), std::optional<Bytes>(earlier));
+}
+
+// An ext4 attribute holds about 4 KB: 2,000 members (8 KB) go to key 6, and back to the attribute
+// once the folder shrinks; each save empties the other place.
+TEST_F(HookTest, TwoThousandMembersSurviveARestartOnExt4) {
+    Group* misc = folder->exQueryMiscGroup();
+    for (HOBJECT h = 0x1000; h < 0x1000 + 2000; ++h) ASSERT_TRUE(folder->exAddObjectHandleToGroup(h, misc));
+    Group* games = folder->exAddGroupAfter("Games", nullptr);
+    ASSERT_TRUE(folder->exAddObjectHandleToGroup(0x1000, games));
+    restart();
+    EXPECT_FALSE(attribute().has_value());
+    EXPECT_EQ(savedData(6).size(), 2u * 4 + 2001 * 4 + 6 + 6);
+    ASSERT_EQ(groupTitles(), (std::vector<std::string>{"Other", "Games"}));
+    std::vector<HOBJECT> all = members(groupNamed("Other"));
+    ASSERT_EQ(all.size(), 2000u);
+    for (ULONG i = 0; i < 2000; ++i) ASSERT_EQ(all[i], 0x1000 + i);
+
+    misc = folder->exQueryMiscGroup();
+    for (HOBJECT h = 0x1000 + 10; h < 0x1000 + 2000; ++h) ASSERT_TRUE(folder->exRemoveObjectHandleFromGroup(h, misc));
+    restart();
+    EXPECT_TRUE(attribute().has_value());
+    EXPECT_TRUE(savedData(6).empty()) << "a stale key 6 would outlive the attribute's newer data";
+    EXPECT_EQ(members(groupNamed("Other")).size(), 10u);
+    EXPECT_EQ(members(groupNamed("Games")), (std::vector<HOBJECT>{0x1000}));
+}
+
+// Damaged attribute data restores the whole records before the damage and nothing after it, and
+// never more than the data holds.
+TEST_F(HookTest, DamagedAttributeRestoresTheWholeRecordsBeforeTheDamage) {
+    const Bytes value = {0xFE, 0xFF, 0, 0, 1, 0, 0, 0, 0x2A, 0, 0, 0, 'A', 0,
+                         0xFF, 0xFF, 0xFF, 0x3F, 0x2B, 0, 0, 0, 'B', 0};
+    ASSERT_EQ(setxattr(folderPath().c_str(), "user.VANTREL.CONTENTLIST", value.data(), value.size(), 0), 0);
+    restart();
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"A", "Other"}));
+    EXPECT_EQ(members(groupNamed("A")), (std::vector<HOBJECT>{0x2A}));
+}
+
+TEST_F(HookTest, ASaveWhileTheFolderIsBusyIsDeferred) {
+    Group* misc = folder->exQueryMiscGroup();
+    ASSERT_TRUE(folder->exAddObjectHandleToGroup(0x1A, misc));
+    VellFlushDeferredSaves();
+    removexattr(folderPath().c_str(), "user.VANTREL.CONTENTLIST");
+
+    std::atomic<bool> held{false}, done{false};
+    std::thread holder([&] {
+        ASSERT_EQ(folder->exRequestObjectMutexSem(1000), VELL_OK);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        done = true;
+        folder->exReleaseObjectMutexSem();
+    });
+    while (!held) std::this_thread::yield();
+    EXPECT_TRUE(folder->vellSaveState()) << "the parent's answer";
+    EXPECT_FALSE(done.load()) << "the save waited for the lock";
+    EXPECT_FALSE(attribute().has_value());
+    holder.join();
+    VellFlushDeferredSaves();
+    EXPECT_TRUE(waitFor([&] { return attribute().has_value(); }));
+}
+
+} // namespace
+} // namespace htest

@@ -1,0 +1,201 @@
+// The class's setup-string keywords, applied through the folder's vellSetup hook.
+#include <cstdio>
+#include <cstring>
+
+#include "hooks_fixture.h"
+#include "host/objects/objects.h"
+#include "host/sys/shm.h"
+
+namespace htest {
+namespace {
+
+std::string hex(HOBJECT h) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", unsigned(h));
+    return text;
+}
+
+ULONG longAt(const void* block, ULONG offset) {
+    ULONG v = 0;
+    std::memcpy(&v, static_cast<const char*>(block) + offset, 4);
+    return v;
+}
+
+using SetupTest = HookTest;
+
+TEST_F(SetupTest, NewGroupTwiceMakesOneGroup) {
+    EXPECT_TRUE(folder->vellSetup("NEWGROUP=Games;"));
+    EXPECT_TRUE(folder->vellSetup("NEWGROUP=Games;"));
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Games"}));
+}
+
+TEST_F(SetupTest, NewGroupOfFortyEightCharactersIsRefused) {
+    std::string longest(47, 'x'), tooLong(48, 'y');
+    EXPECT_TRUE(folder->vellSetup(("NEWGROUP=" + longest + ";").c_str()));
+    EXPECT_FALSE(folder->vellSetup(("NEWGROUP=" + tooLong + ";").c_str()));
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{longest}));
+    EXPECT_EQ(boxes->count(), 0u);
+}
+
+TEST_F(SetupTest, CreateObjectLandsInTheNamedGroupNotInTheMiscGroup) {
+    ASSERT_TRUE(folder->vellSetup("NEWGROUP=Games;CREATEOBJECT=Chess;CLASS=VellProgram;INGROUP=Games;"));
+    Group* games = groupNamed("Games");
+    ASSERT_NE(games, nullptr);
+    std::vector<HOBJECT> placed = members(games);
+    ASSERT_EQ(placed.size(), 1u);
+    VellObject* chess = VellQueryObject(placed[0]);
+    ASSERT_NE(chess, nullptr);
+    EXPECT_EQ(chess->vellQueryTitle(), "Chess");
+    EXPECT_EQ(chess->vellQueryFolder(), folder);
+    EXPECT_EQ(folder->exGroupsIncludeCount(chess), 1u);
+    EXPECT_FALSE(folder->exAreChangesInProgress());
+}
+
+TEST_F(SetupTest, CreateObjectWithoutInGroupGoesToTheMiscGroup) {
+    ASSERT_TRUE(folder->vellSetup("CREATEOBJECT=Loose;CLASS=VellProgram;INGROUP=Nowhere;"));
+    ASSERT_EQ(groupTitles(), (std::vector<std::string>{"Other"}));
+    EXPECT_EQ(members(groupNamed("Other")).size(), 1u);
+}
+
+TEST_F(SetupTest, CreateObjectWithoutClassCreatesNothing) {
+    EXPECT_TRUE(folder->vellSetup("CREATEOBJECT=Nothing;"));
+    EXPECT_EQ(folder->vellQueryContentCount(), 0u);
+}
+
+// A new ExVantrel receives the whole setup string; it must not create a folder inside itself.
+TEST_F(SetupTest, CreateObjectOfThisClassDoesNotRecurse) {
+    ASSERT_TRUE(folder->vellSetup("CREATEOBJECT=Inner;CLASS=ExVantrel;"));
+    std::vector<HOBJECT> placed = members(folder->exQueryMiscGroup());
+    ASSERT_EQ(placed.size(), 1u);
+    auto* inner = static_cast<VellFolder*>(VellQueryObject(placed[0]));
+    ASSERT_NE(inner, nullptr);
+    inner->vellPopulate();
+    EXPECT_EQ(inner->vellQueryContentCount(), 0u);
+}
+
+TEST_F(SetupTest, MoveFindsATitleWithACommaWhole) {
+    VellObject* a = objectInFolder("A");
+    Group* target = folder->exAddGroupAfter("Tools, old", nullptr);
+    ASSERT_TRUE(folder->vellSetup(("MOVEOBJECTHANDLETOGROUP=" + hex(a->vellQueryHandle()) + ",Tools, old;").c_str()));
+    EXPECT_EQ(members(target), (std::vector<HOBJECT>{a->vellQueryHandle()}));
+    EXPECT_EQ(folder->exGroupsIncludeCount(a), 1u);
+}
+
+TEST_F(SetupTest, HandleKeywordsThatFindNothingDoNothing) {
+    VellObject* inside = objectInFolder("Inside");
+    VellObject* outside = newObject("Outside");
+    Group* games = folder->exAddGroupAfter("Games", nullptr);
+    const std::string cases[] = {
+        "ADDOBJECTHANDLETOGROUP=" + hex(outside->vellQueryHandle()) + ",Games;", // another folder's
+        "ADDOBJECTHANDLETOGROUP=" + hex(inside->vellQueryHandle()) + ";",        // no comma
+        "ADDOBJECTHANDLETOGROUP=zz,Games;",                                      // unreadable handle
+        "ADDOBJECTHANDLETOGROUP=" + hex(inside->vellQueryHandle()) + ",games;",  // titles match exactly
+        "MOVEOBJECTHANDLETOGROUP=" + hex(deadHandle()) + ",Games;",              // no object
+    };
+    for (const std::string& setup : cases) {
+        folder->vellSetup(setup.c_str());
+        EXPECT_TRUE(members(games).empty()) << setup;
+        EXPECT_EQ(folder->exGroupsIncludeCount(inside), 1u) << setup;
+    }
+}
+
+TEST_F(SetupTest, RemoveNeverEmptiesTheLastGroup) {
+    VellObject* a = objectInFolder("A");
+    Group* misc = folder->exQueryMiscGroup();
+    std::string h = hex(a->vellQueryHandle());
+    folder->vellSetup(("REMOVEOBJECTHANDLEFROMGROUP=" + h + ",Other;").c_str());
+    EXPECT_EQ(members(misc), (std::vector<HOBJECT>{a->vellQueryHandle()}));
+
+    Group* games = folder->exAddGroupAfter("Games", nullptr);
+    ASSERT_TRUE(folder->vellSetup(("ADDOBJECTHANDLETOGROUP=" + h + ",Games;").c_str()));
+    EXPECT_TRUE(folder->vellSetup(("REMOVEOBJECTHANDLEFROMGROUP=" + h + ",Other;").c_str()));
+    EXPECT_TRUE(members(misc).empty());
+    EXPECT_EQ(members(games), (std::vector<HOBJECT>{a->vellQueryHandle()}));
+}
+
+TEST_F(SetupTest, RenameDefaultGroupRenamesTheMiscGroup) {
+    folder->vellSetup("RENAMEDEFAULTGROUP=Loose ends;");
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Loose ends"}));
+    EXPECT_STREQ(folder->exInstanceData().miscTitle, "Loose ends");
+    folder->vellSetup(("RENAMEDEFAULTGROUP=" + std::string(48, 'z') + ";").c_str());
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Loose ends"}));
+}
+
+TEST_F(SetupTest, ViewGroupSelectsTheGroupAndTellsTheViews) {
+    Group* games = folder->exAddGroupAfter("Games", nullptr);
+    auto& view = openView();
+    folder->vellSetup("VIEWGROUP=Games;");
+    char selected[EX_TITLE_SIZE] = "";
+    folder->exQuerySelectedGroupTitle(selected);
+    EXPECT_STREQ(selected, "Games");
+    ASSERT_EQ(view.messages(), (std::vector<ULONG>{EXM_BATCH_BEGIN, EXM_SELECT_GROUP, EXM_BATCH_END}));
+    EXPECT_EQ(view.received()[1].mp1, MPARAM(games));
+}
+
+class GroupContentTest : public SetupTest {
+protected:
+    void SetUp() override {
+        SetupTest::SetUp();
+        Group* misc = folder->exQueryMiscGroup();
+        folder->exAddObjectHandleToGroup(0x1A, misc);
+        folder->exAddObjectHandleToGroup(0x1B, misc);
+        folder->exAddGroupAfter("Games", nullptr);
+    }
+    void TearDown() override {
+        if (block) VellFreeMem(block);
+        SetupTest::TearDown();
+    }
+    void* share(ULONG size) {
+        EXPECT_EQ(VellAllocSharedMem(&block, name, size), VELL_OK);
+        std::memset(block, 0xAB, size);
+        return block;
+    }
+    std::string query(const char* keyword) { return std::string(keyword) + "=" + name + ";"; }
+    const char* name = "hooks.groupcontent";
+    void* block = nullptr;
+};
+
+TEST_F(GroupContentTest, LengthAndBlockOfTheExample) {
+    share(64);
+    folder->vellSetup(query("QUERYGROUPCONTENTLENGTH").c_str());
+    EXPECT_EQ(longAt(block, 0), 52u);
+    EXPECT_EQ(longAt(block, 4), 0xABABABABu) << "the length query writes offset 0 alone";
+
+    folder->vellSetup(query("QUERYGROUPCONTENT").c_str());
+    const ULONG base = ULONG(reinterpret_cast<uintptr_t>(block));
+    EXPECT_EQ(longAt(block, 0), 52u);
+    EXPECT_EQ(longAt(block, 4), 2u);
+    // "Other": title at 40, two members at 32.
+    EXPECT_EQ(longAt(block, 8), base + 40);
+    EXPECT_EQ(longAt(block, 12), 2u);
+    EXPECT_EQ(longAt(block, 16), base + 32);
+    // "Games": title at 46, no members, address 0.
+    EXPECT_EQ(longAt(block, 20), base + 46);
+    EXPECT_EQ(longAt(block, 24), 0u);
+    EXPECT_EQ(longAt(block, 28), 0u);
+    EXPECT_EQ(longAt(block, 32), 0x1Au);
+    EXPECT_EQ(longAt(block, 36), 0x1Bu);
+    EXPECT_EQ(std::memcmp(static_cast<char*>(block) + 40, "Other\0Games\0", 12), 0);
+    EXPECT_EQ(static_cast<unsigned char*>(block)[52], 0xAB);
+}
+
+TEST_F(GroupContentTest, ABlockTooSmallGetsTheLengthAlone) {
+    share(51);
+    folder->vellSetup(query("QUERYGROUPCONTENT").c_str());
+    EXPECT_EQ(longAt(block, 0), 52u);
+    for (ULONG i = 4; i < 51; ++i) ASSERT_EQ(static_cast<unsigned char*>(block)[i], 0xAB) << i;
+}
+
+TEST_F(GroupContentTest, ABlockTooSmallForTheLengthGetsNothing) {
+    share(3);
+    folder->vellSetup(query("QUERYGROUPCONTENT").c_str());
+    for (ULONG i = 0; i < 3; ++i) EXPECT_EQ(static_cast<unsigned char*>(block)[i], 0xAB) << i;
+}
+
+TEST_F(GroupContentTest, AnUnknownNameWritesNothingAndTheRestRuns) {
+    EXPECT_TRUE(folder->vellSetup("QUERYGROUPCONTENT=hooks.nobody;NEWGROUP=More;"));
+    EXPECT_NE(groupNamed("More"), nullptr);
+}
+
+} // namespace
+} // namespace htest

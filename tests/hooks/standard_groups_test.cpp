@@ -1,0 +1,79 @@
+// The standard groups on a folder where only some standard objects exist.
+#include "hooks_fixture.h"
+#include "host/objects/objects.h"
+#include "host/objects/standard_ids.h"
+
+namespace htest {
+namespace {
+
+using StandardGroupsTest = HookTest;
+
+HOBJECT makeStandard(const char* className, const char* title, const char* id) {
+    std::string setup = std::string("OBJECTID=") + id + ";";
+    HOBJECT h = VellCreateObject(className, title, setup.c_str(), VELL_DESKTOP_ID, VELL_CO_FAILIFEXISTS);
+    EXPECT_NE(h, 0u) << id;
+    return h;
+}
+
+TEST_F(StandardGroupsTest, CopiesProgramsShadowsFoldersAndSkipsWhatIsMissing) {
+    makeStandard("VellProgram", "Editor", VELL_ID_EDITOR);
+    makeStandard("VellProgram", "Terminal", VELL_ID_TERMINAL);
+    makeStandard("VellProgram", "Chess", VELL_ID_CHESS);
+    HOBJECT games = makeStandard("VellFolder", "Games", VELL_ID_GAMES);
+    folder->exAddGroupAfter("Mine", nullptr);
+
+    ASSERT_TRUE(folder->vellSetup("CREATESTANDARDGROUPS=YES;"));
+    ASSERT_TRUE(waitFor([&] { return groupNamed("Help") && !folder->exAreChangesInProgress(); }));
+
+    const std::vector<std::string> expected = {"Mine", "Development", "Games", "System", "Palettes", "Misc", "Help"};
+    ASSERT_EQ(groupTitles(), expected);
+    auto titlesOf = [&](const char* group) {
+        std::vector<std::string> out;
+        for (HOBJECT h : members(groupNamed(group))) {
+            VellObject* o = VellQueryObject(h);
+            EXPECT_NE(o, nullptr);
+            if (!o) continue;
+            EXPECT_EQ(o->vellQueryFolder(), folder);
+            out.push_back(o->vellGetClassName() + std::string(":") + o->vellQueryTitle());
+        }
+        return out;
+    };
+    EXPECT_EQ(titlesOf("Development"), (std::vector<std::string>{"VellProgram:Editor", "VellProgram:Terminal"}));
+    std::vector<std::string> gameTitles = titlesOf("Games");
+    ASSERT_EQ(gameTitles.size(), 2u);
+    EXPECT_EQ(gameTitles[0], "VellProgram:Chess");
+    EXPECT_EQ(gameTitles[1].rfind("VellShadow:", 0), 0u) << gameTitles[1];
+    auto* shadow = static_cast<VellShadow*>(VellQueryObject(members(groupNamed("Games"))[1]));
+    EXPECT_EQ(shadow->vellQueryShadowedHandle(), games);
+    // The desktop is a folder: shadowed.
+    ASSERT_EQ(members(groupNamed("Misc")).size(), 1u);
+    EXPECT_STREQ(VellQueryObject(members(groupNamed("Misc"))[0])->vellGetClassName(), "VellShadow");
+    for (const char* empty : {"System", "Palettes", "Help"}) EXPECT_TRUE(members(groupNamed(empty)).empty()) << empty;
+    // The copies were placed by the thread's batches, not by content tracking.
+    EXPECT_EQ(groupNamed("Other"), nullptr);
+    EXPECT_EQ(boxes->count(), 0u);
+}
+
+TEST_F(StandardGroupsTest, ASecondRunAppendsASecondSet) {
+    makeStandard("VellProgram", "Editor", VELL_ID_EDITOR);
+    ASSERT_TRUE(folder->vellSetup("CREATESTANDARDGROUPS=YES;"));
+    ASSERT_TRUE(waitFor([&] { return groupTitles().size() == 6 && !folder->exAreChangesInProgress(); }));
+    ASSERT_TRUE(folder->vellSetup("CREATESTANDARDGROUPS=YES;"));
+    ASSERT_TRUE(waitFor([&] { return groupTitles().size() == 12 && !folder->exAreChangesInProgress(); }));
+    std::vector<std::string> titles = groupTitles();
+    EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 6),
+              std::vector<std::string>(titles.begin() + 6, titles.end()));
+    // Each run made its own copy of the editor.
+    std::vector<HOBJECT> editors;
+    ExListEnum* e = folder->exGroupListBeginEnum();
+    Group* g = nullptr;
+    while (e && folder->exGroupListNext(e, &g))
+        if (std::string(g->title) == "Development")
+            for (HOBJECT h : members(g)) editors.push_back(h);
+    if (e) folder->exGroupListEndEnum(e);
+    ASSERT_EQ(editors.size(), 2u);
+    EXPECT_NE(editors[0], editors[1]);
+}
+
+} // namespace
+} // namespace htest
