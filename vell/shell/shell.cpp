@@ -17,6 +17,7 @@
 #include "vell/shell/quit_signals.h"
 #include "vell/shell/runner.h"
 #include "vell/shell/service_thread.h"
+#include "vell/shell/standard_objects.h"
 
 namespace vell::shell {
 
@@ -75,6 +76,8 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
         return 1;
     }
     loadRegisteredClasses();
+    if (auto made = createStandardObjects(); !made.empty())
+        say("created " + std::to_string(made.size()) + " standard objects");
     if (VellDesktop* desktop = VellQueryDesktop()) desktop->vellPopulate();
 
     QuitSignals quitSignals;
