@@ -1,0 +1,127 @@
+// vantrel-groups as a user runs it, and its reader fed damaged blocks.
+#include <cstring>
+#include <functional>
+
+#include "host/client.h"
+#include "tools/vantrel-groups/group_block.h"
+#include "vantrel_e2e/vantrel_fixture.h"
+
+namespace vtest {
+namespace {
+
+using vantrel::groups::Group;
+
+TEST_F(VantrelShell, GroupsToolPrintsTextAndJsonWithTitlesEscaped) {
+    std::string h = createInFolder("Thing");
+    setup("NEWGROUP=Say \"hi\" \\ back\ttab;");
+    RunResult text = groupsTool({"<VANTREL>"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "Other\t1\t" + h + "\nSay \"hi\" \\\\ back\\ttab\t0\t\n");
+    RunResult json = groupsTool({"--json", folder});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, "[{\"title\": \"Other\", \"members\": [\"" + h +
+                            "\"]},\n {\"title\": \"Say \\\"hi\\\" \\\\ back\\ttab\", \"members\": []}]\n");
+}
+
+TEST_F(VantrelShell, GroupsToolRefusesWhatIsNoVantrelFolder) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{}, 2, "no OBJECT given"},
+        {{"<VANTREL>", "<VANTREL>"}, 2, "one OBJECT only"},
+        {{"<VANTREL>", "--xml"}, 2, "unknown option '--xml'"},
+        {{"<VELL_DESKTOP>"}, 1, "wrote no group list"},
+        {{"<NO_SUCH_OBJECT>"}, 1, "<NO_SUCH_OBJECT>"},
+    };
+    for (auto& c : cases) {
+        RunResult r = groupsTool(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(GroupsToolWithoutShell, SaysThereIsNoShell) {
+    ShellSession busOnly;
+    ASSERT_TRUE(busOnly.ok()) << busOnly.error();
+    RunResult r = runProgram({std::string(VANTREL_BUILD_DIR) + "/bin/vantrel-groups", "<VANTREL>"}, {}, "/tmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vantrel-groups: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+// A block as a folder writes it, at address base, with the fields open to damage.
+struct BlockBuilder {
+    static constexpr uint32_t base = 0x30000000;
+    std::vector<unsigned char> bytes;
+    void put(size_t at, uint32_t v) {
+        if (bytes.size() < at + 4) bytes.resize(at + 4);
+        for (int i = 0; i < 4; ++i) bytes[at + i] = (v >> (8 * i)) & 0xFF;
+    }
+    // "Other" with 0x1A, 0x1B and "Games" empty: 52 bytes.
+    static BlockBuilder example() {
+        BlockBuilder b;
+        b.put(0, 52);
+        b.put(4, 2);
+        b.put(8, base + 40), b.put(12, 2), b.put(16, base + 32);
+        b.put(20, base + 46), b.put(24, 0), b.put(28, 0);
+        b.put(32, 0x1A), b.put(36, 0x1B);
+        b.bytes.resize(52);
+        std::memcpy(b.bytes.data() + 40, "Other\0Games\0", 12);
+        return b;
+    }
+};
+
+TEST(GroupBlockReader, ReadsTheExample) {
+    auto b = BlockBuilder::example();
+    std::vector<Group> groups;
+    std::string why;
+    ASSERT_TRUE(vantrel::groups::readGroupBlock(b.bytes.data(), b.bytes.size(), b.base, &groups, &why)) << why;
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].title, "Other");
+    EXPECT_EQ(groups[0].members, (std::vector<uint32_t>{0x1A, 0x1B}));
+    EXPECT_EQ(groups[1].title, "Games");
+    EXPECT_TRUE(groups[1].members.empty());
+    EXPECT_EQ(vantrel::groups::formatText(groups), "Other\t2\t0x1A 0x1B\nGames\t0\t\n");
+}
+
+TEST(GroupBlockReader, RefusesDamagedBlocksWithoutReadingPastThem) {
+    using B = BlockBuilder;
+    struct Case {
+        const char* what;
+        std::function<void(B&)> damage;
+        const char* says;
+    } cases[] = {
+        {"shorter than the header", [](B& b) { b.bytes.resize(7); }, "shorter than its header"},
+        {"length below the header", [](B& b) { b.put(0, 4); }, "shorter than its header"},
+        {"length past the block", [](B& b) { b.put(0, 53); }, "beyond its 52 bytes"},
+        {"more entries than fit", [](B& b) { b.put(4, 4); }, "do not fit"},
+        {"entry count that wraps", [](B& b) { b.put(4, 0xFFFFFFFF); }, "do not fit"},
+        {"title below the block", [](B& b) { b.put(8, B::base - 4); }, "title address is outside"},
+        {"title inside the entries", [](B& b) { b.put(8, B::base + 8); }, "title address is outside"},
+        {"title past the end", [](B& b) { b.put(20, B::base + 52); }, "title address is outside"},
+        {"title without its zero", [](B& b) { b.bytes[51] = 'x'; }, "runs past the end"},
+        {"members past the end", [](B& b) { b.put(12, 6); }, "lie outside"},
+        {"member count that wraps", [](B& b) { b.put(12, 0x40000000); }, "lie outside"},
+        {"members below the block", [](B& b) { b.put(16, 4); }, "lie outside"},
+    };
+    for (auto& c : cases) {
+        auto b = B::example();
+        c.damage(b);
+        std::vector<Group> groups;
+        std::string why;
+        EXPECT_FALSE(vantrel::groups::readGroupBlock(b.bytes.data(), b.bytes.size(), b.base, &groups, &why)) << c.what;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
+    }
+}
+
+TEST(GroupBlockReader, JsonReplacesBytesThatAreNoUtf8) {
+    std::vector<Group> groups{{"caf\xC3\xA9 \xFF\x01", {0xABCDEF}}};
+    EXPECT_EQ(vantrel::groups::formatJson(groups),
+              "[{\"title\": \"caf\xC3\xA9 \\uFFFD\\u0001\", \"members\": [\"0xABCDEF\"]}]\n");
+}
+
+} // namespace
+} // namespace vtest

@@ -1,0 +1,143 @@
+// The folder driven by setup strings from another process, read back with vantrel-groups.
+#include <cstring>
+
+#include "host/client.h"
+#include "host/sys/shm.h"
+#include "vantrel_e2e/vantrel_fixture.h"
+
+namespace vtest {
+namespace {
+
+using Members = std::vector<std::string>;
+
+TEST_F(VantrelShell, NewGroupAndCreateObjectPlaceTheObjectInTheNamedGroup) {
+    EXPECT_TRUE(setup("NEWGROUP=Games;CREATEOBJECT=Chess notes;CLASS=VellDataFile;INGROUP=Games;"));
+    std::string notes;
+    std::vector<VellClientContent> contents;
+    ASSERT_TRUE(VellClientListContents("<VANTREL>", &contents)) << VellClientErrorText();
+    for (auto& c : contents)
+        if (c.title == "Chess notes") notes = hexHandle(c.handle);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(membersOf("Games"), Members{notes});
+    for (auto& g : groups())
+        if (g.title != "Games") {
+            EXPECT_TRUE(g.members.empty()) << g.title;
+        }
+
+    // The same title again makes no second group; without CLASS nothing is created, still TRUE.
+    EXPECT_TRUE(setup("NEWGROUP=Games;"));
+    EXPECT_TRUE(setup("CREATEOBJECT=Nothing;"));
+    int games = 0;
+    for (auto& g : groups()) games += g.title == "Games";
+    EXPECT_EQ(games, 1);
+    ASSERT_TRUE(VellClientListContents("<VANTREL>", &contents));
+    EXPECT_EQ(contents.size(), 1u);
+}
+
+TEST_F(VantrelShell, MoveFindsAGroupWhoseTitleHoldsAComma) {
+    std::string h = createInFolder("Die");
+    EXPECT_TRUE(setup("NEWGROUP=Cards, dice and boards;"));
+    EXPECT_EQ(membersOf("Other"), Members{h});
+    setup("MOVEOBJECTHANDLETOGROUP=" + digits(h) + ",Cards, dice and boards;");
+    EXPECT_EQ(membersOf("Cards, dice and boards"), Members{h});
+    EXPECT_TRUE(membersOf("Other").empty());
+}
+
+TEST_F(VantrelShell, AddingAnObjectOfAnotherFolderDoesNothing) {
+    std::string inside = createInFolder("Inside");
+    HOBJECT outside = VellClientCreateObject("VellDataFile", "Outside", "", "<VELL_DESKTOP>", VELL_CO_FAILIFEXISTS);
+    ASSERT_NE(outside, 0u) << VellClientErrorText();
+    EXPECT_TRUE(setup("NEWGROUP=Elsewhere;"));
+    auto before = groups();
+    setup("ADDOBJECTHANDLETOGROUP=" + digits(hexHandle(outside)) + ",Elsewhere;");
+    EXPECT_EQ(groups(), before);
+    EXPECT_TRUE(membersOf("Elsewhere").empty());
+}
+
+TEST_F(VantrelShell, RemoveNeverEmptiesAnObjectsLastGroup) {
+    std::string h = createInFolder("Kept");
+    EXPECT_TRUE(setup("NEWGROUP=Second;"));
+    std::string d = digits(h);
+    setup("REMOVEOBJECTHANDLEFROMGROUP=" + d + ",Other;");
+    EXPECT_EQ(membersOf("Other"), Members{h});
+
+    setup("ADDOBJECTHANDLETOGROUP=" + d + ",Second;");
+    EXPECT_EQ(membersOf("Second"), Members{h});
+    setup("REMOVEOBJECTHANDLEFROMGROUP=" + d + ",Other;");
+    EXPECT_TRUE(membersOf("Other").empty());
+    setup("REMOVEOBJECTHANDLEFROMGROUP=" + d + ",Second;");
+    EXPECT_EQ(membersOf("Second"), Members{h});
+}
+
+TEST_F(VantrelShell, RenamedMiscGroupStillTakesNewObjects) {
+    createInFolder("First");
+    setup("RENAMEDEFAULTGROUP=Unsorted;");
+    std::string second = createInFolder("Second");
+    auto g = groups();
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0].title, "Unsorted");
+    EXPECT_EQ(g[0].members.size(), 2u);
+    EXPECT_EQ(g[0].members.back(), second);
+}
+
+// A block of the test's own, read after the folder wrote into it from the shell's process.
+struct Shared {
+    explicit Shared(ULONG size) : size(size) {
+        static int n = 0;
+        name = "vantrel-e2e." + std::to_string(getpid()) + "." + std::to_string(++n);
+        EXPECT_EQ(VellAllocSharedMem(&base, name.c_str(), size), VELL_OK);
+    }
+    ~Shared() {
+        if (base) VellFreeMem(base);
+    }
+    ULONG at(ULONG offset) const {
+        ULONG v;
+        std::memcpy(&v, static_cast<const char*>(base) + offset, 4);
+        return v;
+    }
+    ULONG address() const { return ULONG(reinterpret_cast<uintptr_t>(base)); }
+    std::string name;
+    void* base = nullptr;
+    ULONG size;
+};
+
+TEST_F(VantrelShell, GroupContentOfTwoGroupsIsFiftyTwoBytes) {
+    std::string a = createInFolder("A"), b = createInFolder("B");
+    EXPECT_TRUE(setup("NEWGROUP=Games;"));
+
+    Shared length(4);
+    setup("QUERYGROUPCONTENTLENGTH=" + length.name + ";");
+    EXPECT_EQ(length.at(0), 52u);
+
+    Shared block(52);
+    setup("QUERYGROUPCONTENT=" + block.name + ";");
+    ULONG base = block.address();
+    EXPECT_EQ(block.at(0), 52u);
+    EXPECT_EQ(block.at(4), 2u);
+    EXPECT_EQ(block.at(8), base + 40);  // "Other"
+    EXPECT_EQ(block.at(12), 2u);
+    EXPECT_EQ(block.at(16), base + 32); // its two handles
+    EXPECT_EQ(block.at(20), base + 46); // "Games"
+    EXPECT_EQ(block.at(24), 0u);
+    EXPECT_EQ(block.at(28), 0u);        // no members, no address
+    EXPECT_EQ(hexHandle(block.at(32)), a);
+    EXPECT_EQ(hexHandle(block.at(36)), b);
+    EXPECT_EQ(std::memcmp(static_cast<char*>(block.base) + 40, "Other\0Games\0", 12), 0);
+}
+
+TEST_F(VantrelShell, ABlockTooSmallGetsTheLengthAlone) {
+    createInFolder("A");
+    createInFolder("B");
+    EXPECT_TRUE(setup("NEWGROUP=Games;"));
+    Shared small(51);
+    setup("QUERYGROUPCONTENT=" + small.name + ";");
+    EXPECT_EQ(small.at(0), 52u);
+    for (ULONG i = 4; i < small.size; ++i) EXPECT_EQ(static_cast<char*>(small.base)[i], 0) << "byte " << i;
+    // Not even the length fits three bytes: nothing at all is written.
+    Shared tiny(3);
+    setup("QUERYGROUPCONTENT=" + tiny.name + ";");
+    for (ULONG i = 0; i < tiny.size; ++i) EXPECT_EQ(static_cast<char*>(tiny.base)[i], 0) << "byte " << i;
+}
+
+} // namespace
+} // namespace vtest
