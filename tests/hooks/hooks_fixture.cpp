@@ -25,12 +25,13 @@ std::optional<std::vector<unsigned char>> HookTest::attribute() {
     return value;
 }
 
-void HookTest::restart() {
+void HookTest::restart(const std::function<void()>& whileStopped) {
     HOBJECT handle = folder->vellQueryHandle();
     views.clear();
     ASSERT_TRUE(folder->vellSaveImmediate());
     VellObjectModelTerm();
     VellPrfClose();
+    if (whileStopped) whileStopped();
     ASSERT_EQ(VellObjectModelInit(nullptr), VELL_OK);
     VellObject* woken = VellQueryObject(handle);
     ASSERT_NE(woken, nullptr);

@@ -16,8 +16,8 @@ protected:
     // The raw value of user.VANTREL.CONTENTLIST, or nothing when the directory has none.
     std::optional<std::vector<unsigned char>> attribute();
     // Saves the folder, stops the object model, closes the profile, starts both again and wakes
-    // the folder from its saved state.
-    void restart();
+    // the folder from its saved state. whileStopped runs while the object model is down.
+    void restart(const std::function<void()>& whileStopped = {});
     // A program object created inside the folder (it passes content tracking).
     VellObject* objectInFolder(const char* title);
     Group* groupNamed(const char* title);

@@ -22,7 +22,8 @@ std::string key(const char* setting, VellObject* folder) {
 TEST_F(LifecycleTest, ANewFolderIsLockedAwakeAndNeverCopied) {
     EXPECT_GE(folder->vellQueryLockCount(), 16u);
     EXPECT_TRUE(folder->vellQueryStyle() & VELL_STYLE_NOCOPY);
-    EXPECT_EQ(folder->exGroupListCount(), 0u);
+    // Restore ends by finding or making the misc group.
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other"}));
     EXPECT_STREQ(folder->exInstanceData().miscTitle, "Other");
 }
 
@@ -46,8 +47,10 @@ TEST_F(LifecycleTest, CopiedFromTemplateEmptiesTheGroupsButKeepsThem) {
     Group* two = folder->exAddGroupAfter("Two", nullptr);
     for (HOBJECT h : {0x11u, 0x12u, 0x13u}) folder->exAddObjectHandleToGroup(h, one);
     folder->exAddObjectHandleToGroup(0x11, two);
+    folder->exAddObjectHandleToGroup(0x14, folder->exQueryMiscGroup());
     folder->vellCopiedFromTemplate();
-    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "One", "Two"}));
+    EXPECT_TRUE(members(folder->exQueryMiscGroup()).empty());
     EXPECT_TRUE(members(one).empty());
     EXPECT_TRUE(members(two).empty());
 }

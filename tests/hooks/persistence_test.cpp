@@ -45,9 +45,7 @@ TEST_F(HookTest, SaveWritesTheAttributeBytesOfTheExample) {
 TEST_F(HookTest, CreateGroupSaveBuildsTheRecords) {
     auto create = reinterpret_cast<void* (*)(ExVantrel*, ULONG*)>(mtest::librarySymbol("ExCreateGroupSave"));
     ASSERT_NE(create, nullptr);
-    ULONG length = 99;
-    EXPECT_EQ(create(folder, &length), nullptr) << "no groups, no data";
-    EXPECT_EQ(length, 0u);
+    ULONG length = 0;
     fillExample(folder);
     void* data = create(folder, &length);
     ASSERT_NE(data, nullptr);
@@ -95,14 +93,6 @@ TEST_F(HookTest, KeyOneWinsOverTheAttribute) {
     EXPECT_EQ(members(groupNamed("Old")), (std::vector<HOBJECT>{0x77}));
 }
 
-TEST_F(HookTest, AFolderWithoutGroupsKeepsAnEarlierAttribute) {
-    const Bytes earlier = {0xFE, 0xFF, 8, 0, 1, 0, 0, 0, 0x1A, 0, 0, 0};
-    ASSERT_EQ(setxattr(folderPath().c_str(), "user.VANTREL.CONTENTLIST", earlier.data(), earlier.size(), 0), 0);
-    ASSERT_EQ(folder->exGroupListCount(), 0u);
-    ASSERT_TRUE(folder->vellSaveState());
-    EXPECT_EQ(attribute(), std::optional<Bytes>(earlier));
-}
-
 // An ext4 attribute holds about 4 KB: 2,000 members (8 KB) go to key 6, and back to the attribute
 // once the folder shrinks; each save empties the other place.
 TEST_F(HookTest, TwoThousandMembersSurviveARestartOnExt4) {
@@ -132,8 +122,8 @@ TEST_F(HookTest, TwoThousandMembersSurviveARestartOnExt4) {
 TEST_F(HookTest, DamagedAttributeRestoresTheWholeRecordsBeforeTheDamage) {
     const Bytes value = {0xFE, 0xFF, 0, 0, 1, 0, 0, 0, 0x2A, 0, 0, 0, 'A', 0,
                          0xFF, 0xFF, 0xFF, 0x3F, 0x2B, 0, 0, 0, 'B', 0};
-    ASSERT_EQ(setxattr(folderPath().c_str(), "user.VANTREL.CONTENTLIST", value.data(), value.size(), 0), 0);
-    restart();
+    std::string path = folderPath();
+    restart([&] { ASSERT_EQ(setxattr(path.c_str(), "user.VANTREL.CONTENTLIST", value.data(), value.size(), 0), 0); });
     EXPECT_EQ(groupTitles(), (std::vector<std::string>{"A", "Other"}));
     EXPECT_EQ(members(groupNamed("A")), (std::vector<HOBJECT>{0x2A}));
 }

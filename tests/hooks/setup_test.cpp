@@ -26,14 +26,14 @@ using SetupTest = HookTest;
 TEST_F(SetupTest, NewGroupTwiceMakesOneGroup) {
     EXPECT_TRUE(folder->vellSetup("NEWGROUP=Games;"));
     EXPECT_TRUE(folder->vellSetup("NEWGROUP=Games;"));
-    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Games"}));
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "Games"}));
 }
 
 TEST_F(SetupTest, NewGroupOfFortyEightCharactersIsRefused) {
     std::string longest(47, 'x'), tooLong(48, 'y');
     EXPECT_TRUE(folder->vellSetup(("NEWGROUP=" + longest + ";").c_str()));
     EXPECT_FALSE(folder->vellSetup(("NEWGROUP=" + tooLong + ";").c_str()));
-    EXPECT_EQ(groupTitles(), (std::vector<std::string>{longest}));
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", longest}));
     EXPECT_EQ(boxes->count(), 0u);
 }
 

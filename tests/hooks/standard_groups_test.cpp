@@ -25,7 +25,7 @@ TEST_F(StandardGroupsTest, CopiesProgramsShadowsFoldersAndSkipsWhatIsMissing) {
     ASSERT_TRUE(folder->vellSetup("CREATESTANDARDGROUPS=YES;"));
     ASSERT_TRUE(waitFor([&] { return groupNamed("Help") && !folder->exAreChangesInProgress(); }));
 
-    const std::vector<std::string> expected = {"Mine", "Development", "Games", "System", "Palettes", "Misc", "Help"};
+    const std::vector<std::string> expected = {"Other", "Mine", "Development", "Games", "System", "Palettes", "Misc", "Help"};
     ASSERT_EQ(groupTitles(), expected);
     auto titlesOf = [&](const char* group) {
         std::vector<std::string> out;
@@ -50,19 +50,19 @@ TEST_F(StandardGroupsTest, CopiesProgramsShadowsFoldersAndSkipsWhatIsMissing) {
     EXPECT_STREQ(VellQueryObject(members(groupNamed("Misc"))[0])->vellGetClassName(), "VellShadow");
     for (const char* empty : {"System", "Palettes", "Help"}) EXPECT_TRUE(members(groupNamed(empty)).empty()) << empty;
     // The copies were placed by the thread's batches, not by content tracking.
-    EXPECT_EQ(groupNamed("Other"), nullptr);
+    EXPECT_TRUE(members(groupNamed("Other")).empty());
     EXPECT_EQ(boxes->count(), 0u);
 }
 
 TEST_F(StandardGroupsTest, ASecondRunAppendsASecondSet) {
     makeStandard("VellProgram", "Editor", VELL_ID_EDITOR);
     ASSERT_TRUE(folder->vellSetup("CREATESTANDARDGROUPS=YES;"));
-    ASSERT_TRUE(waitFor([&] { return groupTitles().size() == 6 && !folder->exAreChangesInProgress(); }));
+    ASSERT_TRUE(waitFor([&] { return groupTitles().size() == 7 && !folder->exAreChangesInProgress(); }));
     ASSERT_TRUE(folder->vellSetup("CREATESTANDARDGROUPS=YES;"));
-    ASSERT_TRUE(waitFor([&] { return groupTitles().size() == 12 && !folder->exAreChangesInProgress(); }));
+    ASSERT_TRUE(waitFor([&] { return groupTitles().size() == 13 && !folder->exAreChangesInProgress(); }));
     std::vector<std::string> titles = groupTitles();
-    EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 6),
-              std::vector<std::string>(titles.begin() + 6, titles.end()));
+    EXPECT_EQ(std::vector<std::string>(titles.begin() + 1, titles.begin() + 7),
+              std::vector<std::string>(titles.begin() + 7, titles.end()));
     // Each run made its own copy of the editor.
     std::vector<HOBJECT> editors;
     ExListEnum* e = folder->exGroupListBeginEnum();
