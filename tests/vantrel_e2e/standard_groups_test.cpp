@@ -2,6 +2,7 @@
 // copies of programs and shadows of folders and of one-of-a-kind objects, and a role whose
 // program is not installed left out without a word.
 #include <algorithm>
+#include <filesystem>
 
 #include "host/client.h"
 #include "host/objects/standard_ids.h"
@@ -68,6 +69,10 @@ TEST_F(VantrelShell, EveryStandardIdNamesAnObjectOnAFullSystem) {
     VellClientObjectInfo shredder;
     ASSERT_TRUE(VellClientQueryObject(VELL_ID_SHREDDER, &shredder));
     EXPECT_EQ(shredder.path, scratch.path() + "/data/Trash");
+    // The user's trash is no object to throw away: destroying it is refused and it stays.
+    EXPECT_FALSE(VellClientDestroyObject(VELL_ID_SHREDDER));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.path() + "/data/Trash/files"));
+    EXPECT_EQ(VellClientQueryObjectHandle(VELL_ID_SHREDDER), shredder.handle);
     // The second start finds every id and makes nothing twice.
     HOBJECT editor = VellClientQueryObjectHandle(VELL_ID_EDITOR);
     ASSERT_TRUE(restartShell()) << session.shellErr();
