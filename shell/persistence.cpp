@@ -33,7 +33,7 @@ void restoreRecord(void* context, const ExSavedGroup& saved) {
     for (ULONG i = 0; i < saved.count; ++i) {
         HOBJECT h = ExSavedMember(saved, i);
         // Damaged data may repeat a handle or hold 0; neither can be a member.
-        if (h && !folder->exGroupObjectListIncludes(group, h)) folder->exAddObjectHandleToGroup(h, group);
+        if (h && !group->index->contains(h)) folder->exAddObjectHandleToGroup(h, group);
     }
 }
 

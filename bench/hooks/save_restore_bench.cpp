@@ -45,8 +45,8 @@ ExVantrel* folderOf(ULONG n) {
     HOBJECT h = VellCreateObject("ExVantrel", title.c_str(), "", VELL_DESKTOP_ID, VELL_CO_UPDATEIFEXISTS);
     auto* f = static_cast<ExVantrel*>(VellQueryObject(h));
     if (!f) std::abort();
-    if (f->exGroupListCount() == 0) {
-        f->exQueryMiscGroup();
+    // A new folder holds only its misc group.
+    if (f->exGroupListCount() <= 1) {
         for (ULONG g = 0; g * GROUP_SIZE < n; ++g) {
             Group* group = f->exAddGroupAfter(("Group " + std::to_string(g)).c_str(), nullptr);
             for (ULONG i = 0; i < GROUP_SIZE && g * GROUP_SIZE + i < n; ++i)
@@ -74,24 +74,6 @@ void clearGroups(ExVantrel* f) {
         if (each != misc) f->exRemoveGroup(each);
 }
 
-void BM_Save(benchmark::State& state) {
-    ExVantrel* f = folderOf(ULONG(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(f->vellSaveState());
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void BM_Restore(benchmark::State& state) {
-    ExVantrel* f = folderOf(ULONG(state.range(0)));
-    f->vellSaveState();
-    for (auto _ : state) {
-        state.PauseTiming();
-        clearGroups(f);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(f->vellRestoreState(0));
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
 // The bytes of the last save, and whether they went to the attribute.
 std::vector<char> savedBytes(ExVantrel* f, bool* inAttribute) {
     f->vellSaveState();
@@ -106,6 +88,42 @@ std::vector<char> savedBytes(ExVantrel* f, bool* inAttribute) {
     }
     bytes.resize(size);
     return bytes;
+}
+
+// Puts the saved bytes back in their place and empties the other place, as a save leaves them.
+void putBack(ExVantrel* f, const std::vector<char>& bytes, bool inAttribute) {
+    std::string path = pathOf(f);
+    if (inAttribute) {
+        VellWriteAttribute(path.c_str(), "VANTREL.CONTENTLIST", bytes.data(), ULONG(bytes.size()));
+        f->vellSaveData("ExVantrel", 6, nullptr, 0);
+    } else {
+        f->vellSaveData("ExVantrel", 6, bytes.data(), ULONG(bytes.size()));
+        VellDeleteAttribute(path.c_str(), "VANTREL.CONTENTLIST");
+    }
+}
+
+void BM_Save(benchmark::State& state) {
+    ExVantrel* f = folderOf(ULONG(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(f->vellSaveState());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Restore(benchmark::State& state) {
+    ExVantrel* f = folderOf(ULONG(state.range(0)));
+    bool attr = false;
+    std::vector<char> bytes = savedBytes(f, &attr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearGroups(f);
+        // The removals asked for saves of the emptied folder; let them pass, then put the data back.
+        VellFlushDeferredSaves();
+        putBack(f, bytes, attr);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(f->vellRestoreState(0));
+    }
+    // The saved groups and the misc group left in place: a check that the restore did its work.
+    state.counters["groups"] = f->exGroupListCount();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_RawWrite(benchmark::State& state) {

@@ -1,10 +1,35 @@
 // The standard groups on a folder where only some standard objects exist.
+#include <atomic>
+
 #include "hooks_fixture.h"
 #include "host/objects/objects.h"
 #include "host/objects/standard_ids.h"
 
 namespace htest {
 namespace {
+
+// A program whose style query faults on demand: the standard-groups thread asks every object it
+// copies for its style while its change batch is open.
+std::atomic<bool> faultNow{false};
+class FaultyProgram : public VellProgram {
+public:
+    using VellProgram::VellProgram;
+    ULONG vellQueryStyle() override {
+        if (faultNow) *static_cast<volatile int*>(nullptr) = 1;
+        return VellProgram::vellQueryStyle();
+    }
+};
+
+void registerFaultyProgram() {
+    VellProgramNewClass(1, 2);
+    M_VellObject* parent = VellFindClass("VellProgram", 1, 2);
+    M_VellObject* meta = VellFindClass("M_VellProgram", 1, 2);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(meta, nullptr);
+    auto* cls = new M_VellProgram("HooksFaultyProgram", 1, 2, parent, meta,
+                                  [](M_VellObject* c) -> VellObject* { return new FaultyProgram(c); });
+    ASSERT_TRUE(VellClassMgrRegisterClassObject(cls));
+}
 
 using StandardGroupsTest = HookTest;
 
@@ -73,6 +98,20 @@ TEST_F(StandardGroupsTest, ASecondRunAppendsASecondSet) {
     if (e) folder->exGroupListEndEnum(e);
     ASSERT_EQ(editors.size(), 2u);
     EXPECT_NE(editors[0], editors[1]);
+}
+
+// The fault ends the thread; the batch it had open is closed, so content tracking places objects
+// again and the views are not left waiting.
+TEST_F(StandardGroupsTest, AFaultClosesTheOpenBatch) {
+    registerFaultyProgram();
+    makeStandard("HooksFaultyProgram", "Editor", VELL_ID_EDITOR);
+    faultNow = true;
+    ASSERT_TRUE(folder->vellSetup("CREATESTANDARDGROUPS=YES;"));
+    ASSERT_TRUE(waitFor([&] { return groupNamed("Development") && !folder->exAreChangesInProgress(); }));
+    faultNow = false;
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "Development"}));
+    VellObject* later = objectInFolder("Later");
+    EXPECT_EQ(folder->exQueryObjectGroup(later), folder->exQueryMiscGroup());
 }
 
 } // namespace
