@@ -131,7 +131,8 @@ public:
     VellObject* vellCreateFromTemplate(VellFolder* target, BOOL lock);
     BOOL vellMoveObject(VellFolder* target);
     // Destroys the object: vellFree runs and the object is gone for good afterwards (a data file
-    // goes to the trash). Do not use the pointer after a TRUE answer.
+    // goes to the trash). Do not use the pointer after a TRUE answer unless you hold a lock on the
+    // object: a locked object's instance stays allocated, but names nothing any more.
     BOOL vellDelete();
 
     // --- hooks ----------------------------------------------------------------------------------------

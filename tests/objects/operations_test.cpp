@@ -254,3 +254,16 @@ TEST_F(ObjectModelTest, CreateOptionsForAnExistingObjectId) {
     EXPECT_EQ(rc, VELLERR_OBJECT_NOT_FOUND);
     EXPECT_EQ(VellCreateObject("VellFolder", "Lost", "", (desktopPath() + "/missing").c_str(), 0, &rc), 0u);
 }
+
+TEST_F(ObjectModelTest, DestroyingALockedObjectLeavesTheHolderAValidPointer) {
+    HOBJECT h = VellCreateObject("VellProgram", "Held", "OBJECTID=<HELD>;", VELL_DESKTOP_ID, 0);
+    VellObject* held = VellQueryObject(h);
+    held->vellLockObject();
+    desktop_->vellPopulate();
+    ASSERT_TRUE(VellDestroyObject(h));
+    EXPECT_EQ(VellQueryObject(h), nullptr);
+    EXPECT_EQ(VellQueryObjectHandle("<HELD>"), 0u);
+    for (VellObject* o = desktop_->vellQueryContent(nullptr); o; o = desktop_->vellQueryContent(o)) EXPECT_NE(o, held);
+    EXPECT_EQ(held->vellQueryTitle(), "Held"); // the sanitizer build checks this is no freed memory
+    EXPECT_EQ(held->vellUnlockObject(), 0u);
+}

@@ -147,5 +147,7 @@ void leaveFolder(VellObject* obj, bool hook);
 std::string desktopPath();
 // Releases what the object holds (memory blocks, its object lock) and deletes it.
 void destroyInstance(VellObject* obj);
+// Keeps a destroyed object that somebody still holds until the model stops.
+void retire(VellObject* obj);
 
 } // namespace vellmodel

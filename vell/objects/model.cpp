@@ -23,6 +23,7 @@ struct Model {
     std::unordered_map<HOBJECT, VellObject*> byHandle;
     std::unordered_map<std::string, VellObject*> byPath;
     std::unordered_set<VellObject*> all;
+    std::vector<VellObject*> retired; // destroyed while held; freed when the model stops
     VellDesktop* desktop = nullptr;
 };
 
@@ -339,6 +340,11 @@ void leaveFolder(VellObject* obj, bool hook) {
     c.remove(obj);
 }
 
+void retire(VellObject* obj) {
+    std::lock_guard lk(model().mu);
+    model().retired.push_back(obj);
+}
+
 void destroyInstance(VellObject* obj) {
     if (!obj) return;
     auto& im = I(obj);
@@ -412,12 +418,14 @@ void VellObjectModelTerm() {
         if (!m.active) return;
     }
     stopSaver(); // writes what was still pending
-    std::vector<VellObject*> objects;
+    std::vector<VellObject*> objects, retired;
     {
         std::lock_guard lk(m.mu);
         m.active = false;
         objects.assign(m.all.begin(), m.all.end());
+        retired.swap(m.retired);
     }
+    for (VellObject* o : retired) destroyInstance(o);
     for (VellObject* o : objects) drop(o);
     for (VellObject* o : objects) o->vellUnInitData();
     for (VellObject* o : objects) destroyInstance(o);

@@ -219,7 +219,17 @@ BOOL VellObject::vellDelete() {
     }
     if (!vellFree()) return FALSE;
     waitUnpinned(this);
-    destroyInstance(this);
+    // Whoever holds a lock or a use item keeps a pointer: the instance stays allocated (out of every
+    // table, uninitialised) rather than freed under their feet.
+    bool held;
+    {
+        std::lock_guard lk(impl_->mu);
+        held = impl_->locks || impl_->useList;
+    }
+    if (held)
+        retire(this);
+    else
+        destroyInstance(this);
     return TRUE;
 }
 
