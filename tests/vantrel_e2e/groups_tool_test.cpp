@@ -46,7 +46,8 @@ TEST_F(VantrelShell, GroupsToolRefusesWhatIsNoVantrelFolder) {
 TEST(GroupsToolWithoutShell, SaysThereIsNoShell) {
     ShellSession busOnly;
     ASSERT_TRUE(busOnly.ok()) << busOnly.error();
-    RunResult r = runProgram({std::string(VANTREL_BUILD_DIR) + "/bin/vantrel-groups", "<VANTREL>"}, {}, "/tmp");
+    RunResult r =
+        runProgram({std::string(VANTREL_BUILD_DIR) + "/bin/vantrel-groups", "<VANTREL>"}, {}, "/tmp");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("vantrel-groups: "), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -58,7 +59,8 @@ struct BlockBuilder {
     std::vector<unsigned char> bytes;
     void put(size_t at, uint32_t v) {
         if (bytes.size() < at + 4) bytes.resize(at + 4);
-        for (int i = 0; i < 4; ++i) bytes[at + i] = (v >> (8 * i)) & 0xFF;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = (v >> (8 * i)) & 0xFF;
     }
     // "Other" with 0x1A, 0x1B and "Games" empty: 52 bytes.
     static BlockBuilder example() {
@@ -78,7 +80,8 @@ TEST(GroupBlockReader, ReadsTheExample) {
     auto b = BlockBuilder::example();
     std::vector<Group> groups;
     std::string why;
-    ASSERT_TRUE(vantrel::groups::readGroupBlock(b.bytes.data(), b.bytes.size(), b.base, &groups, &why)) << why;
+    ASSERT_TRUE(vantrel::groups::readGroupBlock(b.bytes.data(), b.bytes.size(), b.base, &groups, &why))
+        << why;
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].title, "Other");
     EXPECT_EQ(groups[0].members, (std::vector<uint32_t>{0x1A, 0x1B}));
@@ -112,7 +115,8 @@ TEST(GroupBlockReader, RefusesDamagedBlocksWithoutReadingPastThem) {
         c.damage(b);
         std::vector<Group> groups;
         std::string why;
-        EXPECT_FALSE(vantrel::groups::readGroupBlock(b.bytes.data(), b.bytes.size(), b.base, &groups, &why)) << c.what;
+        EXPECT_FALSE(vantrel::groups::readGroupBlock(b.bytes.data(), b.bytes.size(), b.base, &groups, &why))
+            << c.what;
         EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
     }
 }

@@ -28,7 +28,8 @@ TEST_F(VantrelShell, NewGroupAndCreateObjectPlaceTheObjectInTheNamedGroup) {
     EXPECT_TRUE(setup("NEWGROUP=Games;"));
     EXPECT_TRUE(setup("CREATEOBJECT=Nothing;"));
     int games = 0;
-    for (auto& g : groups()) games += g.title == "Games";
+    for (auto& g : groups())
+        games += g.title == "Games";
     EXPECT_EQ(games, 1);
     ASSERT_TRUE(VellClientListContents("<VANTREL>", &contents));
     EXPECT_EQ(contents.size(), 1u);
@@ -45,7 +46,8 @@ TEST_F(VantrelShell, MoveFindsAGroupWhoseTitleHoldsAComma) {
 
 TEST_F(VantrelShell, AddingAnObjectOfAnotherFolderDoesNothing) {
     std::string inside = createInFolder("Inside");
-    HOBJECT outside = VellClientCreateObject("VellDataFile", "Outside", "", "<VELL_DESKTOP>", VELL_CO_FAILIFEXISTS);
+    HOBJECT outside =
+        VellClientCreateObject("VellDataFile", "Outside", "", "<VELL_DESKTOP>", VELL_CO_FAILIFEXISTS);
     ASSERT_NE(outside, 0u) << VellClientErrorText();
     EXPECT_TRUE(setup("NEWGROUP=Elsewhere;"));
     auto before = groups();
@@ -114,12 +116,12 @@ TEST_F(VantrelShell, GroupContentOfTwoGroupsIsFiftyTwoBytes) {
     ULONG base = block.address();
     EXPECT_EQ(block.at(0), 52u);
     EXPECT_EQ(block.at(4), 2u);
-    EXPECT_EQ(block.at(8), base + 40);  // "Other"
+    EXPECT_EQ(block.at(8), base + 40); // "Other"
     EXPECT_EQ(block.at(12), 2u);
     EXPECT_EQ(block.at(16), base + 32); // its two handles
     EXPECT_EQ(block.at(20), base + 46); // "Games"
     EXPECT_EQ(block.at(24), 0u);
-    EXPECT_EQ(block.at(28), 0u);        // no members, no address
+    EXPECT_EQ(block.at(28), 0u); // no members, no address
     EXPECT_EQ(hexHandle(block.at(32)), a);
     EXPECT_EQ(hexHandle(block.at(36)), b);
     EXPECT_EQ(std::memcmp(static_cast<char*>(block.base) + 40, "Other\0Games\0", 12), 0);
@@ -132,11 +134,13 @@ TEST_F(VantrelShell, ABlockTooSmallGetsTheLengthAlone) {
     Shared small(51);
     setup("QUERYGROUPCONTENT=" + small.name + ";");
     EXPECT_EQ(small.at(0), 52u);
-    for (ULONG i = 4; i < small.size; ++i) EXPECT_EQ(static_cast<char*>(small.base)[i], 0) << "byte " << i;
+    for (ULONG i = 4; i < small.size; ++i)
+        EXPECT_EQ(static_cast<char*>(small.base)[i], 0) << "byte " << i;
     // Not even the length fits three bytes: nothing at all is written.
     Shared tiny(3);
     setup("QUERYGROUPCONTENT=" + tiny.name + ";");
-    for (ULONG i = 0; i < tiny.size; ++i) EXPECT_EQ(static_cast<char*>(tiny.base)[i], 0) << "byte " << i;
+    for (ULONG i = 0; i < tiny.size; ++i)
+        EXPECT_EQ(static_cast<char*>(tiny.base)[i], 0) << "byte " << i;
 }
 
 } // namespace

@@ -17,7 +17,8 @@ const std::vector<std::pair<std::string, size_t>> kFullTable = {
 // "Help" comes last in the table and its four members exist on every system: once it is full, the
 // thread is done.
 bool hasHelp(const std::vector<GroupLine>& g) {
-    return std::any_of(g.begin(), g.end(), [](auto& x) { return x.title == "Help" && x.members.size() == 4; });
+    return std::any_of(g.begin(), g.end(),
+                       [](auto& x) { return x.title == "Help" && x.members.size() == 4; });
 }
 
 std::vector<GroupLine> standardGroups(const std::vector<GroupLine>& all) {
@@ -49,17 +50,37 @@ TEST_F(VantrelShell, StandardGroupsHoldTwentyFiveMembersOnAFullSystem) {
     ASSERT_EQ(groups[0].members.size(), 6u);
     EXPECT_EQ(classOf(groups[0].members[0]), "VellProgram"); // the text editor
     EXPECT_EQ(classOf(groups[1].members[3]), "VellShadow");  // the games folder
-    for (auto& m : groups[3].members) EXPECT_EQ(classOf(m), "VellShadow"); // the palettes
-    for (auto& m : groups[4].members) EXPECT_EQ(classOf(m), "VellShadow"); // templates ... desktop
+    for (auto& m : groups[3].members)
+        EXPECT_EQ(classOf(m), "VellShadow"); // the palettes
+    for (auto& m : groups[4].members)
+        EXPECT_EQ(classOf(m), "VellShadow"); // templates ... desktop
 }
 
 TEST_F(VantrelShell, EveryStandardIdNamesAnObjectOnAFullSystem) {
-    const char* ids[] = {VELL_ID_EDITOR,         VELL_ID_FIND_FILES,    VELL_ID_TERMINAL,     VELL_ID_CONSOLE,
-                         VELL_ID_COMMAND_REFERENCE, VELL_ID_ICON_EDITOR, VELL_ID_SOLITAIRE,   VELL_ID_REVERSI,
-                         VELL_ID_CHESS,          VELL_ID_GAMES,         VELL_ID_SYSTEM,       VELL_ID_STARTUP,
-                         VELL_ID_SYSTEM_SETTINGS, VELL_ID_COLOR_PALETTE, VELL_ID_FONT_PALETTE, VELL_ID_SCHEME_PALETTE,
-                         VELL_ID_TEMPLATES,      VELL_ID_MINIMIZED_VIEWER, VELL_ID_SHREDDER,  VELL_ID_DRIVES,
-                         VELL_ID_DESKTOP,        VELL_ID_HELP_INDEX,    VELL_ID_INFORMATION,  VELL_ID_START_HERE,
+    const char* ids[] = {VELL_ID_EDITOR,
+                         VELL_ID_FIND_FILES,
+                         VELL_ID_TERMINAL,
+                         VELL_ID_CONSOLE,
+                         VELL_ID_COMMAND_REFERENCE,
+                         VELL_ID_ICON_EDITOR,
+                         VELL_ID_SOLITAIRE,
+                         VELL_ID_REVERSI,
+                         VELL_ID_CHESS,
+                         VELL_ID_GAMES,
+                         VELL_ID_SYSTEM,
+                         VELL_ID_STARTUP,
+                         VELL_ID_SYSTEM_SETTINGS,
+                         VELL_ID_COLOR_PALETTE,
+                         VELL_ID_FONT_PALETTE,
+                         VELL_ID_SCHEME_PALETTE,
+                         VELL_ID_TEMPLATES,
+                         VELL_ID_MINIMIZED_VIEWER,
+                         VELL_ID_SHREDDER,
+                         VELL_ID_DRIVES,
+                         VELL_ID_DESKTOP,
+                         VELL_ID_HELP_INDEX,
+                         VELL_ID_INFORMATION,
+                         VELL_ID_START_HERE,
                          VELL_ID_GLOSSARY};
     for (const char* id : ids) {
         VellClientObjectInfo info;
@@ -80,7 +101,7 @@ TEST_F(VantrelShell, EveryStandardIdNamesAnObjectOnAFullSystem) {
 }
 
 class VantrelShellWithoutChess : public VantrelShell {
-protected:
+  protected:
     std::vector<std::string> installedPrograms() const override {
         auto all = allStandardPrograms();
         all.erase(std::remove(all.begin(), all.end(), "gnome-chess"), all.end());

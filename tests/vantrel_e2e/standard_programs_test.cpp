@@ -19,16 +19,19 @@ using vell::shell::findStandardProgram;
 
 // A PATH of its own with stub programs, and VISUAL / EDITOR as given; the old values come back.
 class StubPath {
-public:
+  public:
     StubPath(std::initializer_list<const char*> programs, const char* visual = "", const char* editor = "") {
-        for (const char* v : {"PATH", "VISUAL", "EDITOR"}) saved_.emplace_back(v, std::getenv(v) ? std::getenv(v) : "");
-        for (const char* p : programs) add(p);
+        for (const char* v : {"PATH", "VISUAL", "EDITOR"})
+            saved_.emplace_back(v, std::getenv(v) ? std::getenv(v) : "");
+        for (const char* p : programs)
+            add(p);
         setenv("PATH", dir_.path().c_str(), 1);
         setenv("VISUAL", visual, 1);
         setenv("EDITOR", editor, 1);
     }
     ~StubPath() {
-        for (auto& [k, v] : saved_) setenv(k.c_str(), v.c_str(), 1);
+        for (auto& [k, v] : saved_)
+            setenv(k.c_str(), v.c_str(), 1);
     }
     std::string add(const std::string& name) {
         std::string p = dir_.path() + "/" + name;
@@ -39,7 +42,7 @@ public:
     std::string at(const std::string& name) const { return dir_.path() + "/" + name; }
     const std::string& dir() const { return dir_.path(); }
 
-private:
+  private:
     TempDir dir_{"stub-path"};
     std::vector<std::pair<std::string, std::string>> saved_;
 };
@@ -57,15 +60,38 @@ TEST(StandardPrograms, EachRoleTakesTheFirstFittingProgram) {
     const Choice cases[] = {
         {"a windowed editor runs by itself", {"xterm", "nano", "gedit"}, "", VELL_ID_EDITOR, "gedit", ""},
         {"VISUAL comes first", {"xterm", "gedit", "kate"}, "kate --new", VELL_ID_EDITOR, "kate", ""},
-        {"a terminal editor runs in the terminal", {"xterm", "nano"}, "", VELL_ID_EDITOR, "xterm", "-e {nano}"},
+        {"a terminal editor runs in the terminal",
+         {"xterm", "nano"},
+         "",
+         VELL_ID_EDITOR,
+         "xterm",
+         "-e {nano}"},
         {"a terminal editor without a terminal is no editor", {"nano"}, "", VELL_ID_EDITOR, "", ""},
-        {"VISUAL that is not installed is passed over", {"gedit"}, "no-such-editor", VELL_ID_EDITOR, "gedit", ""},
-        {"gnome-terminal takes its command after --", {"gnome-terminal", "man"}, "", VELL_ID_COMMAND_REFERENCE,
-         "gnome-terminal", "-- {man} intro"},
-        {"yelp reads the manual pages itself", {"xterm", "man", "yelp"}, "", VELL_ID_COMMAND_REFERENCE, "yelp",
+        {"VISUAL that is not installed is passed over",
+         {"gedit"},
+         "no-such-editor",
+         VELL_ID_EDITOR,
+         "gedit",
+         ""},
+        {"gnome-terminal takes its command after --",
+         {"gnome-terminal", "man"},
+         "",
+         VELL_ID_COMMAND_REFERENCE,
+         "gnome-terminal",
+         "-- {man} intro"},
+        {"yelp reads the manual pages itself",
+         {"xterm", "man", "yelp"},
+         "",
+         VELL_ID_COMMAND_REFERENCE,
+         "yelp",
          "man:intro"},
         {"no man, no command reference", {"xterm"}, "", VELL_ID_COMMAND_REFERENCE, "", ""},
-        {"the console is the terminal in full screen", {"konsole"}, "", VELL_ID_CONSOLE, "konsole", "--fullscreen"},
+        {"the console is the terminal in full screen",
+         {"konsole"},
+         "",
+         VELL_ID_CONSOLE,
+         "konsole",
+         "--fullscreen"},
         {"a terminal without a known option", {"lxterminal"}, "", VELL_ID_CONSOLE, "lxterminal", ""},
         {"no chess game installed", {"xterm", "iagno"}, "", VELL_ID_CHESS, "", ""},
         {"xboard when gnome-chess is missing", {"xboard"}, "", VELL_ID_CHESS, "xboard", ""},

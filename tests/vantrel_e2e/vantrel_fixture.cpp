@@ -21,7 +21,8 @@ std::vector<std::string> split(const std::string& text, char sep) {
     std::vector<std::string> out;
     std::stringstream ss(text);
     std::string part;
-    while (std::getline(ss, part, sep)) out.push_back(part);
+    while (std::getline(ss, part, sep))
+        out.push_back(part);
     return out;
 }
 
@@ -37,12 +38,18 @@ std::string hexHandle(ULONG h) {
     return buf;
 }
 
-std::string digits(const std::string& handle) { return handle.rfind("0x", 0) == 0 ? handle.substr(2) : handle; }
+std::string digits(const std::string& handle) {
+    return handle.rfind("0x", 0) == 0 ? handle.substr(2) : handle;
+}
 
 std::vector<std::string> VantrelShell::shellEnv() const {
     const std::string& s = scratch.path();
-    return {"PATH=" + s + "/bin", "HOME=" + s + "/home", "XDG_DATA_HOME=" + s + "/data",
-            "XDG_CONFIG_HOME=" + s + "/config", "VISUAL=", "EDITOR="};
+    return {"PATH=" + s + "/bin",
+            "HOME=" + s + "/home",
+            "XDG_DATA_HOME=" + s + "/data",
+            "XDG_CONFIG_HOME=" + s + "/config",
+            "VISUAL=",
+            "EDITOR="};
 }
 
 void VantrelShell::SetUp() {
@@ -125,7 +132,8 @@ std::string VantrelShell::createInFolder(const std::string& title, const std::st
 
 std::string VantrelShell::classOf(const std::string& handle) const {
     VellClientObjectInfo info;
-    if (!VellClientQueryObject(handle.c_str(), &info)) return "<none: " + std::string(VellClientErrorText()) + ">";
+    if (!VellClientQueryObject(handle.c_str(), &info))
+        return "<none: " + std::string(VellClientErrorText()) + ">";
     return info.className;
 }
 

@@ -26,7 +26,7 @@ struct GroupLine {
 std::vector<std::string> allStandardPrograms();
 
 class VantrelShell : public testing::Test {
-protected:
+  protected:
     void SetUp() override;
     // The programs the shell finds on its PATH (stubs that do nothing).
     virtual std::vector<std::string> installedPrograms() const { return allStandardPrograms(); }
@@ -42,8 +42,7 @@ protected:
     bool tryGroups(std::vector<GroupLine>* out) const;
     static std::vector<GroupLine> parseGroups(const std::string& text);
     // Waits up to 30 s until the folder's groups satisfy done; the last groups read.
-    template <class Done>
-    std::vector<GroupLine> waitForGroups(Done done);
+    template <class Done> std::vector<GroupLine> waitForGroups(Done done);
     std::vector<std::string> membersOf(const std::string& title) const;
 
     // Applies a setup string to the folder; the hook's answer (fails the test when it never arrived).
@@ -61,8 +60,7 @@ std::string hexHandle(ULONG h);
 // The bare hexadecimal digits of "0x1A2B" as setup strings write handles ("1A2B").
 std::string digits(const std::string& handle);
 
-template <class Done>
-std::vector<GroupLine> VantrelShell::waitForGroups(Done done) {
+template <class Done> std::vector<GroupLine> VantrelShell::waitForGroups(Done done) {
     std::vector<GroupLine> g;
     for (int i = 0; i < 300; ++i) {
         if (tryGroups(&g) && done(g)) break;

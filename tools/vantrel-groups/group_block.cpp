@@ -32,7 +32,8 @@ size_t utf8Length(const unsigned char* s, size_t n) {
     for (size_t i = 1; i < len; ++i)
         if ((s[i] & 0xC0) != 0x80) return 0;
     uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (size_t i = 1; i < len; ++i) cp = cp << 6 | (s[i] & 0x3F);
+    for (size_t i = 1; i < len; ++i)
+        cp = cp << 6 | (s[i] & 0x3F);
     static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0; // overlong, surrogate
     return len;
@@ -70,17 +71,21 @@ std::string jsonString(const std::string& text) {
 
 } // namespace
 
-uint32_t blockLength(const unsigned char* block, size_t size) { return size >= 4 ? u32(block) : 0; }
+uint32_t blockLength(const unsigned char* block, size_t size) {
+    return size >= 4 ? u32(block) : 0;
+}
 
 bool readGroupBlock(const unsigned char* block, size_t size, uint32_t base, std::vector<Group>* out,
                     std::string* why) {
     out->clear();
-    if (size < 8) return fail(why, "the block is shorter than its header (" + std::to_string(size) + " bytes)");
+    if (size < 8)
+        return fail(why, "the block is shorter than its header (" + std::to_string(size) + " bytes)");
     uint64_t length = u32(block);
-    if (length < 8) return fail(why, "the block's length " + std::to_string(length) + " is shorter than its header");
+    if (length < 8)
+        return fail(why, "the block's length " + std::to_string(length) + " is shorter than its header");
     if (length > size)
-        return fail(why, "the block's length " + std::to_string(length) + " is beyond its " + std::to_string(size) +
-                             " bytes");
+        return fail(why, "the block's length " + std::to_string(length) + " is beyond its " +
+                             std::to_string(size) + " bytes");
     uint64_t count = u32(block + 4);
     uint64_t dataStart = 8 + 12 * count;
     if (dataStart > length) return fail(why, std::to_string(count) + " group entries do not fit the block");
@@ -94,13 +99,16 @@ bool readGroupBlock(const unsigned char* block, size_t size, uint32_t base, std:
         const void* end = std::memchr(block + t, 0, length - t);
         if (!end) return fail(why, which + ": its title runs past the end of the block");
         Group group;
-        group.title.assign(reinterpret_cast<const char*>(block + t), static_cast<const unsigned char*>(end) - (block + t));
+        group.title.assign(reinterpret_cast<const char*>(block + t),
+                           static_cast<const unsigned char*>(end) - (block + t));
         if (members) {
             if (membersAt < base || membersAt - base < dataStart || membersAt - base + 4 * members > length)
-                return fail(why, which + ": its " + std::to_string(members) + " members lie outside the block");
+                return fail(why,
+                            which + ": its " + std::to_string(members) + " members lie outside the block");
             const unsigned char* m = block + (membersAt - base);
             group.members.reserve(members);
-            for (uint64_t i = 0; i < members; ++i) group.members.push_back(u32(m + 4 * i));
+            for (uint64_t i = 0; i < members; ++i)
+                group.members.push_back(u32(m + 4 * i));
         }
         out->push_back(std::move(group));
     }
@@ -123,7 +131,8 @@ std::string formatText(const std::vector<Group>& groups) {
                 out += c;
         }
         out += '\t' + std::to_string(g.members.size()) + '\t';
-        for (size_t i = 0; i < g.members.size(); ++i) out += (i ? " " : "") + handle(g.members[i]);
+        for (size_t i = 0; i < g.members.size(); ++i)
+            out += (i ? " " : "") + handle(g.members[i]);
         out += '\n';
     }
     return out;

@@ -31,7 +31,7 @@ struct Failure {
 
 // A shared block of ours, released on every path.
 class Block {
-public:
+  public:
     explicit Block(uint32_t size) : size_(size) {
         static int serial = 0;
         name_ = "vantrel-groups." + std::to_string(::getpid()) + "." + std::to_string(++serial);
@@ -57,7 +57,7 @@ public:
     uint32_t size() const { return size_; }
     uint32_t address() const { return uint32_t(reinterpret_cast<uintptr_t>(base_)); }
 
-private:
+  private:
     std::string name_;
     void* base_ = nullptr;
     uint32_t size_;

@@ -94,8 +94,8 @@ std::string templatesDir() {
         if (line.compare(0, key.size(), key) != 0 || line.back() != '"') continue;
         std::string v = line.substr(key.size(), line.size() - key.size() - 1);
         if (v.compare(0, 5, "$HOME") == 0) v = userHome() + v.substr(5);
-        if (!v.empty() && v[0] == '/' && fs::path(v).lexically_normal() != fs::path(userHome()).lexically_normal() &&
-            isDir(v))
+        if (!v.empty() && v[0] == '/' &&
+            fs::path(v).lexically_normal() != fs::path(userHome()).lexically_normal() && isDir(v))
             return v;
     }
     return std::string(VellHomeDir()) + "/Templates";
@@ -170,7 +170,8 @@ bool makeFolder(const Standard& s) {
     std::string setup = "OBJECTID=" + setupValue(s.id) + ";";
     if (!folder->vellSetup(setup.c_str())) return false;
     // Destroying the trash or the drives would throw away what they hold: they stay where they are.
-    if (foreign) addStyle(folder->vellQueryHandle(), VELL_STYLE_NODELETE | VELL_STYLE_NOMOVE | VELL_STYLE_NORENAME);
+    if (foreign)
+        addStyle(folder->vellQueryHandle(), VELL_STYLE_NODELETE | VELL_STYLE_NOMOVE | VELL_STYLE_NORENAME);
     return true;
 }
 
@@ -181,7 +182,8 @@ bool makeProgram(const Standard& s) {
     auto* fs = dynamic_cast<VellFileSystem*>(folder);
     if (!fs) return false;
     std::string setup = "OBJECTID=" + setupValue(s.id) + ";";
-    if (program) setup += "EXENAME=" + setupValue(program->exe) + ";PARAMETERS=" + setupValue(program->params) + ";";
+    if (program)
+        setup += "EXENAME=" + setupValue(program->exe) + ";PARAMETERS=" + setupValue(program->params) + ";";
     HOBJECT h = VellCreateObject("VellProgram", s.title, setup.c_str(), fs->vellQueryPath().c_str(),
                                  VELL_CO_FAILIFEXISTS);
     if (!h) return false;

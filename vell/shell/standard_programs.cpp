@@ -26,7 +26,9 @@ std::string firstFound(std::initializer_list<const char*> names) {
     return {};
 }
 
-std::string baseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+std::string baseName(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
 
 // The terminal's own name: x-terminal-emulator is Debian's alternatives link to the real one.
 std::string terminalName(const std::string& path) {
@@ -56,9 +58,10 @@ std::string fullScreenFlag(const std::string& terminal) {
     static const struct {
         const char* name;
         const char* flag;
-    } flags[] = {{"xterm", "-fullscreen"},          {"uxterm", "-fullscreen"},        {"gnome-terminal", "--full-screen"},
-                 {"mate-terminal", "--full-screen"}, {"konsole", "--fullscreen"},      {"xfce4-terminal", "--fullscreen"},
-                 {"kitty", "--start-as=fullscreen"}};
+    } flags[] = {
+        {"xterm", "-fullscreen"},           {"uxterm", "-fullscreen"},   {"gnome-terminal", "--full-screen"},
+        {"mate-terminal", "--full-screen"}, {"konsole", "--fullscreen"}, {"xfce4-terminal", "--fullscreen"},
+        {"kitty", "--start-as=fullscreen"}};
     std::string name = terminalName(terminal);
     for (auto& f : flags)
         if (name == f.name) return f.flag;
@@ -67,8 +70,9 @@ std::string fullScreenFlag(const std::string& terminal) {
 
 // Editors with windows of their own; any other editor runs inside a terminal.
 bool isWindowedEditor(const std::string& path) {
-    static const char* windowed[] = {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "xed",
-                                     "pluma", "featherpad", "leafpad", "geany", "code", "gvim"};
+    static const char* windowed[] = {"gnome-text-editor", "gedit", "kate",  "kwrite",
+                                     "mousepad",          "xed",   "pluma", "featherpad",
+                                     "leafpad",           "geany", "code",  "gvim"};
     std::string name = baseName(path);
     for (const char* w : windowed)
         if (name == w) return true;
@@ -89,8 +93,8 @@ std::optional<ProgramChoice> editor() {
         std::string word(v, std::strcspn(v, " \t")); // "emacs -nw": the program is the first word
         if (auto c = choose(findExecutable(word))) return c;
     }
-    if (auto c = choose(firstFound({"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "xed", "pluma",
-                                    "featherpad", "leafpad", "geany"})))
+    if (auto c = choose(firstFound({"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "xed",
+                                    "pluma", "featherpad", "leafpad", "geany"})))
         return c;
     return choose(firstFound({"nano", "vim", "vi", "emacs"}));
 }
@@ -122,7 +126,8 @@ std::string findExecutable(const std::string& name) {
 
 std::optional<ProgramChoice> findStandardProgram(const std::string& id) {
     if (id == VELL_ID_EDITOR) return editor();
-    if (id == VELL_ID_FIND_FILES) return single({"catfish", "fsearch", "kfind", "gnome-search-tool", "searchmonkey"});
+    if (id == VELL_ID_FIND_FILES)
+        return single({"catfish", "fsearch", "kfind", "gnome-search-tool", "searchmonkey"});
     if (id == VELL_ID_TERMINAL) {
         std::string t = findTerminal();
         if (t.empty()) return std::nullopt;
@@ -139,7 +144,8 @@ std::optional<ProgramChoice> findStandardProgram(const std::string& id) {
         if (t.empty() || man.empty()) return std::nullopt;
         return ProgramChoice{t, runInTerminal(t, man + " intro")};
     }
-    if (id == VELL_ID_ICON_EDITOR) return single({"gimp", "kolourpaint", "pinta", "mtpaint", "grafx2", "krita"});
+    if (id == VELL_ID_ICON_EDITOR)
+        return single({"gimp", "kolourpaint", "pinta", "mtpaint", "grafx2", "krita"});
     if (id == VELL_ID_SOLITAIRE) return single({"sol", "kpat", "pysolfc", "gnome-mines"});
     if (id == VELL_ID_REVERSI) return single({"iagno", "kreversi"});
     if (id == VELL_ID_CHESS) return single({"gnome-chess", "xboard", "knights", "pychess"});
