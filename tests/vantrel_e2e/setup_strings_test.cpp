@@ -71,6 +71,19 @@ TEST_F(VantrelShell, RemoveNeverEmptiesAnObjectsLastGroup) {
     EXPECT_EQ(membersOf("Second"), Members{h});
 }
 
+TEST_F(VantrelShell, RemovingFromAGroupThatDoesNotHoldTheObjectRemovesNothing) {
+    std::string h = createInFolder("Twice");
+    setup("NEWGROUP=Second;");
+    setup("NEWGROUP=Third;");
+    setup("ADDOBJECTHANDLETOGROUP=" + digits(h) + ",Second;");
+    auto before = groups();
+    EXPECT_EQ(session.shellErr().find("message box"), std::string::npos) << session.shellErr();
+    setup("REMOVEOBJECTHANDLEFROMGROUP=" + digits(h) + ",Third;");
+    EXPECT_EQ(groups(), before);
+    // The model reports the broken expectation (headless: one line on the shell's standard error).
+    EXPECT_NE(session.shellErr().find("Assertion failed"), std::string::npos) << session.shellErr();
+}
+
 TEST_F(VantrelShell, RenamedMiscGroupStillTakesNewObjects) {
     createInFolder("First");
     setup("RENAMEDEFAULTGROUP=Unsorted;");
