@@ -1,4 +1,5 @@
 // Content tracking and the background populate thread.
+#include <cstdio>
 #include <fstream>
 
 #include "hooks_fixture.h"
@@ -64,24 +65,40 @@ TEST_F(ContentTest, DefaultViewRepair) {
     }
 }
 
-// Saved members wake where they were saved; only a new file lands in the misc group.
+// Saved members wake where they were saved; a new file lands in the misc group; a file deleted
+// on disk leaves every group it was in.
 TEST_F(ContentTest, PopulateLeavesSavedMembersWhereTheyAre) {
     VellObject* a = objectInFolder("A");
     VellObject* b = objectInFolder("B");
-    HOBJECT ha = a->vellQueryHandle(), hb = b->vellQueryHandle();
+    std::ofstream(folderPath() + "/old.txt") << "old";
+    ASSERT_TRUE(folder->vellPopulate());
+    std::vector<HOBJECT> placed = members(folder->exQueryMiscGroup());
+    ASSERT_EQ(placed.size(), 3u);
+    VellObject* old = VellQueryObject(placed[2]);
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(old->vellQueryTitle(), "old.txt");
+    HOBJECT ha = a->vellQueryHandle(), hb = b->vellQueryHandle(), hold = old->vellQueryHandle();
     Group* kept = folder->exAddGroupAfter("Kept", nullptr);
-    for (VellObject* o : {a, b}) {
+    Group* also = folder->exAddGroupAfter("Also", nullptr);
+    for (VellObject* o : {a, b, old}) {
         ASSERT_TRUE(folder->exRemoveObjectFromGroup(o, nullptr));
         ASSERT_TRUE(folder->exAddObjectToGroup(o, kept));
     }
-    restart();
-    std::ofstream(folderPath() + "/notes.txt") << "new";
+    ASSERT_TRUE(folder->exAddObjectToGroup(old, also));
+    std::string path = folderPath();
+    restart([&] { std::ofstream(path + "/notes.txt") << "new"; });
     ASSERT_EQ(startPopulate(folder, 1), VELL_OK);
     ASSERT_TRUE(waitFor([&] { return folder->vellIsPopulated() && members(folder->exQueryMiscGroup()).size() == 1; }));
-    EXPECT_EQ(members(groupNamed("Kept")), (std::vector<HOBJECT>{ha, hb}));
+    EXPECT_EQ(members(groupNamed("Kept")), (std::vector<HOBJECT>{ha, hb, hold}));
+    EXPECT_EQ(members(groupNamed("Also")), (std::vector<HOBJECT>{hold}));
     VellObject* notes = VellQueryObject(members(folder->exQueryMiscGroup())[0]);
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->vellQueryTitle(), "notes.txt");
+
+    ASSERT_EQ(std::remove((path + "/old.txt").c_str()), 0);
+    ASSERT_TRUE(folder->vellPopulate());
+    EXPECT_EQ(members(groupNamed("Kept")), (std::vector<HOBJECT>{ha, hb}));
+    EXPECT_TRUE(members(groupNamed("Also")).empty());
 }
 
 } // namespace
