@@ -14,6 +14,7 @@
 #include "host/sys/xattr.h"
 #include "host/ws/ws.h"
 #include "shell/ex_vantrel.h"
+#include "shell/group_save_format.h"
 
 namespace {
 
@@ -160,9 +161,30 @@ void BM_RawRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The walk over the same bytes alone, without the group model: what restore costs beyond the
+// model's methods.
+void BM_WalkOnly(benchmark::State& state) {
+    ExVantrel* f = folderOf(ULONG(state.range(0)));
+    bool attr = false;
+    std::vector<char> bytes = savedBytes(f, &attr);
+    size_t skip = attr ? 4 : 0; // the attribute's type and length words
+    for (auto _ : state) {
+        ULONG sum = 0;
+        ExWalkGroupSave(
+            bytes.data() + skip, ULONG(bytes.size() - skip),
+            [](void* context, const ExSavedGroup& g) {
+                for (ULONG i = 0; i < g.count; ++i) *static_cast<ULONG*>(context) += ExSavedMember(g, i);
+            },
+            &sum);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_Save)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawWrite)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Restore)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawRead)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkOnly)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
