@@ -21,9 +21,12 @@ bool parseColour(const char* spec, uint32_t* argb) {
         return true;
     }
     if (*c != '#' || std::strlen(c) < 7) return false;
+    char hex[7];
+    std::memcpy(hex, c + 1, 6);
+    hex[6] = '\0';
     char* end = nullptr;
-    unsigned long rgb = std::strtoul(std::string(c + 1, 6).c_str(), &end, 16);
-    if (!end || *end) return false;
+    unsigned long rgb = std::strtoul(hex, &end, 16);
+    if (end != hex + 6) return false;
     *argb = 0xFF000000u | uint32_t(rgb);
     return true;
 }
