@@ -32,13 +32,12 @@ TEST_F(EditingTest, DefaultTitlesTakeTheFirstFreeNumber) {
 
 TEST_F(EditingTest, AnAddedGroupIsAnnouncedWithItsPlace) {
     Group* g1 = folder->exAddGroupAfter("Group 1", nullptr);
-    folder->exAddGroupAfter("Other", nullptr);
     RecordingView& view = openView();
     Group* added = folder->exAddGroupAfter(nullptr, nullptr);
     Group* behind = folder->exAddGroupAfter("Same", g1);
     Group* twin = folder->exAddGroupAfter("Same", nullptr);
     EXPECT_NE(twin, behind);
-    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Group 1", "Same", "Other", "Group 2", "Same"}));
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "Group 1", "Same", "Group 2", "Same"}));
     auto r = view.received();
     ASSERT_EQ(r.size(), 9u);
     EXPECT_EQ(r[1].msg, EXM_GROUP_ADDED);
@@ -55,7 +54,7 @@ TEST_F(EditingTest, TitlesOfFortySevenCharactersFitAndLongerOnesAreRefused) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(std::string(g->title), fits);
     EXPECT_EQ(folder->exAddGroupAfter(tooLong.c_str(), nullptr), nullptr);
-    EXPECT_EQ(folder->exGroupListCount(), 1u);
+    EXPECT_EQ(folder->exGroupListCount(), 2u); // the misc group and this one
     EXPECT_FALSE(folder->exSetGroupTitle(g, tooLong.c_str()));
     EXPECT_EQ(std::string(g->title), fits);
     EXPECT_TRUE(folder->exSetGroupTitle(g, "Short"));
@@ -91,9 +90,9 @@ TEST_F(EditingTest, MovingWithNullGoesToTheFrontWhileAddingWithNullAppends) {
     Group* b = folder->exAddGroupAfter("B", nullptr);
     Group* c = folder->exAddGroupAfter("C", nullptr);
     EXPECT_TRUE(folder->exMoveGroupAfter(c, nullptr));
-    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"C", "A", "B"}));
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"C", "Other", "A", "B"}));
     EXPECT_TRUE(folder->exMoveGroupAfter(c, b));
-    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "A", "B", "C"}));
     (void)a;
 }
 
@@ -105,7 +104,7 @@ TEST_F(EditingTest, AGroupWhoseNewPlaceIsMissingStaysWhereItWas) {
     for (Group* after : {b, reinterpret_cast<Group*>(&stranger)}) {
         boxes->clear();
         EXPECT_FALSE(folder->exMoveGroupAfter(after == b ? b : a, after));
-        EXPECT_EQ(groupTitles(), (std::vector<std::string>{"A", "B", "C"}));
+        EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "A", "B", "C"}));
         ASSERT_EQ(boxes->count(), 1u);
         EXPECT_EQ(boxes->boxes()[0].text, reportText("Vantrel: exMoveGroupAfter"));
     }
@@ -197,7 +196,7 @@ TEST_F(EditingTest, AGroupAddedRenamedAndRemovedInOneBatchStaysReadableForTheVie
     folder->exAddObjectToGroup(newObject("X"), g);
     folder->exRemoveGroup(g);
     folder->exEndChanges();
-    EXPECT_EQ(seen, (std::vector<std::string>{"Renamed", "Other", "Renamed", "Renamed"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Renamed", "Renamed", "Renamed"}));
     EXPECT_EQ(view.messages().front(), EXM_BATCH_BEGIN);
     EXPECT_EQ(view.messages().back(), EXM_BATCH_END);
 }

@@ -75,6 +75,8 @@ void FolderTest::SetUp() {
     ASSERT_TRUE(VellRegisterClass("ExVantrel", "VANTREL"));
     folder = newFolder();
     ASSERT_NE(folder, nullptr);
+    // Restoring a folder makes its misc group; every test starts with it, first in the list.
+    ASSERT_NE(folder->exQueryMiscGroup(), nullptr);
 }
 
 ExVantrel* FolderTest::newFolder() {

@@ -66,7 +66,7 @@ TEST_F(LockTest, AModelMethodInsideAnOpenWalkLeavesTheWalksHold) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(folder->exAssertObjectMutexSem(), 1u);
     EXPECT_NE(folder->exAddGroupAfter("B", nullptr), nullptr);
-    EXPECT_EQ(folder->exGroupListCount(), 2u);
+    EXPECT_EQ(folder->exGroupListCount(), 3u); // with the misc group
     EXPECT_EQ(folder->exAssertObjectMutexSem(), 1u);
     EXPECT_TRUE(folder->exGroupListEndEnum(e));
     EXPECT_EQ(folder->exAssertObjectMutexSem(), 0u);

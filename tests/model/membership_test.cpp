@@ -8,10 +8,11 @@ namespace {
 
 using MembershipTest = FolderTest;
 
-TEST_F(MembershipTest, ANewFolderHasNoGroupsNoMiscGroupYetAndTheMiscTitleOther) {
+TEST_F(MembershipTest, ANewFolderHasOnlyItsMiscGroupTitledOther) {
     const ExVantrelData& d = folder->exInstanceData();
-    EXPECT_EQ(folder->exGroupListCount(), 0u);
-    EXPECT_EQ(d.miscGroup, nullptr);
+    EXPECT_EQ(folder->exGroupListCount(), 1u);
+    ASSERT_NE(d.miscGroup, nullptr);
+    EXPECT_STREQ(d.miscGroup->title, "Other");
     ASSERT_NE(d.miscTitle, nullptr);
     EXPECT_STREQ(d.miscTitle, "Other");
     EXPECT_FALSE(folder->exQueryHideOnOpen());
@@ -114,22 +115,12 @@ TEST_F(MembershipTest, HandlesWithoutObjectsCanBeAddedAndRemoved) {
     EXPECT_FALSE(folder->exRemoveObjectHandleFromGroup(dead, g));
 }
 
-TEST_F(MembershipTest, TheMiscGroupIsCreatedOnceAtTheEndUnderItsExactTitle) {
-    folder->exAddGroupAfter("other", nullptr); // differs only in case: not the misc group
+TEST_F(MembershipTest, TheMiscGroupIsKnownByItsExactTitleAndNotLookedUpAgain) {
     Group* misc = folder->exQueryMiscGroup();
-    ASSERT_NE(misc, nullptr);
-    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"other", "Other"}));
+    folder->exAddGroupAfter("other", nullptr); // differs only in case
+    folder->exAddGroupAfter("Other", nullptr); // same title, later in the list
     EXPECT_EQ(folder->exQueryMiscGroup(), misc);
-    EXPECT_EQ(folder->exGroupListCount(), 2u);
-    EXPECT_EQ(folder->exInstanceData().miscGroup, misc);
-}
-
-TEST_F(MembershipTest, AnExistingGroupWithTheMiscTitleBecomesTheMiscGroup) {
-    folder->exAddGroupAfter("A", nullptr);
-    Group* other = folder->exAddGroupAfter("Other", nullptr);
-    folder->exAddGroupAfter("Other", nullptr);
-    EXPECT_EQ(folder->exQueryMiscGroup(), other);
-    EXPECT_EQ(folder->exGroupListCount(), 3u);
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "other", "Other"}));
 }
 
 } // namespace

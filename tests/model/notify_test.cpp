@@ -123,7 +123,7 @@ TEST_F(NotifyTest, ChangesOfAWorkerThreadAreAppliedOnTheViewsThread) {
     auto r = view.received();
     ASSERT_EQ(r.size(), 4u);
     for (const auto& each : r) EXPECT_EQ(each.thread, VellCurrentThread());
-    EXPECT_EQ(countSeen, 2u);
+    EXPECT_EQ(countSeen, 3u); // the misc group and the two new ones
     EXPECT_EQ(holdsSeen, 0u);
 }
 

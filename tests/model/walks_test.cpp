@@ -6,10 +6,12 @@ namespace {
 
 using WalksTest = FolderTest;
 
-TEST_F(WalksTest, AWalkOverNoGroupsEndsAtOnceAndFreesTheLock) {
+TEST_F(WalksTest, AWalkEndsAfterTheLastGroupAndFreesTheLock) {
     ExListEnum* e = folder->exGroupListBeginEnum();
     ASSERT_NE(e, nullptr);
     Group* g = nullptr;
+    EXPECT_TRUE(folder->exGroupListNext(e, &g)); // the misc group
+    EXPECT_EQ(g, folder->exInstanceData().miscGroup);
     EXPECT_FALSE(folder->exGroupListNext(e, &g));
     EXPECT_TRUE(folder->exGroupListEndEnum(e));
     EXPECT_EQ(folder->exAssertObjectMutexSem(), 0u);
@@ -55,13 +57,13 @@ TEST_F(WalksTest, GroupsSortByUnsignedBytesSoUpperCaseComesFirst) {
     for (const char* t : {"beta", "Alpha", "alpha"}) folder->exAddGroupAfter(t, nullptr);
     RecordingView& view = openView();
     EXPECT_TRUE(folder->exSortGroups());
-    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Alpha", "alpha", "beta"}));
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Alpha", "Other", "alpha", "beta"}));
     EXPECT_EQ(view.messages(), (std::vector<ULONG>{EXM_BATCH_BEGIN, EXM_GROUPS_SORTED, EXM_BATCH_END}));
     EXPECT_EQ(view.received()[0].mp1, MPARAM(EX_PANE_GROUPS));
 }
 
 TEST_F(WalksTest, SortingOneGroupSucceedsWithoutNotifying) {
-    folder->exAddGroupAfter("Only", nullptr);
+    // The misc group is the only group.
     RecordingView& view = openView();
     EXPECT_TRUE(folder->exSortGroups());
     EXPECT_TRUE(view.received().empty());

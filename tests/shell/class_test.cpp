@@ -118,10 +118,11 @@ TEST_F(ClassTest, TheNewMethodsAreInReleaseOrderAndCallableByPosition) {
     auto add = reinterpret_cast<ExFn_exAddGroupAfter>(VellResolveToken(folder, data->tokens[EXPOS_exAddGroupAfter]));
     auto count = reinterpret_cast<ExFn_exGroupListCount>(VellResolveToken(folder, data->tokens[EXPOS_exGroupListCount]));
     auto title = reinterpret_cast<ExFn_exQueryGroupTitle>(VellResolveToken(folder, data->tokens[EXPOS_exQueryGroupTitle]));
+    ULONG before = folder->exGroupListCount();
     Group* g = add(folder, "Games", nullptr);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(count(folder), 1u);
-    EXPECT_EQ(folder->exGroupListCount(), 1u);
+    EXPECT_EQ(count(folder), before + 1);
+    EXPECT_EQ(folder->exGroupListCount(), before + 1);
     char buffer[EX_TITLE_SIZE];
     EXPECT_TRUE(title(folder, g, buffer));
     EXPECT_STREQ(buffer, "Games");
