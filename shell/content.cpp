@@ -45,5 +45,9 @@ BOOL ExVantrel::vellDeleteFromContent(VellObject* object) {
     HOBJECT handle = object->vellQueryHandle();
     BOOL result = VellFolder::vellDeleteFromContent(object);
     exRemoveObjectHandleFromGroup(handle, nullptr);
+    // The folder no longer keeps the object awake: with the locks held for good, an object whose
+    // file vanished from disk could never be freed, one lost object per deleted file.
+    if (result && exLib.lockObject)
+        for (int i = 0; i < KEEP_AWAKE_LOCKS && object->vellQueryLockCount() > 0; ++i) object->vellUnlockObject();
     return result;
 }
