@@ -27,6 +27,18 @@ HOBJECT knownHandle(const VellObject* o) {
     return I(o).handle;
 }
 
+// Where a stored value lives and how large it is; false when the object has no handle yet or the
+// key is missing.
+bool findStored(const VellObject* o, const char* classKey, ULONG key, std::string* app, std::string* k,
+                ULONG* stored) {
+    HOBJECT h = knownHandle(o);
+    if (!h || !classKey) return false;
+    *app = stateApp(h);
+    *k = stateKey(classKey, key);
+    *stored = 0;
+    return VellPrfQuerySize(app->c_str(), k->c_str(), stored);
+}
+
 } // namespace
 
 BOOL VellObject::vellSaveLong(const char* classKey, ULONG key, ULONG value) {
@@ -44,23 +56,20 @@ BOOL VellObject::vellSaveData(const char* classKey, ULONG key, const void* data,
 }
 
 BOOL VellObject::vellRestoreLong(const char* classKey, ULONG key, ULONG* value) {
-    HOBJECT h = knownHandle(this);
-    if (!h || !classKey || !value) return FALSE;
-    ULONG v = 0, size = sizeof v;
-    std::string app = stateApp(h), k = stateKey(classKey, key);
-    ULONG stored = 0;
-    if (!VellPrfQuerySize(app.c_str(), k.c_str(), &stored) || stored != sizeof v) return FALSE;
+    if (!value) return FALSE;
+    ULONG v = 0, size = sizeof v, stored = 0;
+    std::string app, k;
+    if (!findStored(this, classKey, key, &app, &k, &stored) || stored != sizeof v) return FALSE;
     if (!VellPrfQueryData(app.c_str(), k.c_str(), &v, &size)) return FALSE;
     *value = v;
     return TRUE;
 }
 
 BOOL VellObject::vellRestoreData(const char* classKey, ULONG key, void* buffer, ULONG* size) {
-    HOBJECT h = knownHandle(this);
-    if (!h || !classKey || !size) return FALSE;
-    std::string app = stateApp(h), k = stateKey(classKey, key);
+    if (!size) return FALSE;
+    std::string app, k;
     ULONG stored = 0;
-    if (!VellPrfQuerySize(app.c_str(), k.c_str(), &stored)) return FALSE;
+    if (!findStored(this, classKey, key, &app, &k, &stored)) return FALSE;
     if (!buffer) {
         *size = stored;
         return TRUE;
@@ -73,11 +82,10 @@ BOOL VellObject::vellRestoreData(const char* classKey, ULONG key, void* buffer, 
 }
 
 BOOL VellObject::vellRestoreString(const char* classKey, ULONG key, char* buffer, ULONG* size) {
-    HOBJECT h = knownHandle(this);
-    if (!h || !classKey || !size) return FALSE;
-    std::string app = stateApp(h), k = stateKey(classKey, key);
+    if (!size) return FALSE;
+    std::string app, k;
     ULONG stored = 0;
-    if (!VellPrfQuerySize(app.c_str(), k.c_str(), &stored)) return FALSE;
+    if (!findStored(this, classKey, key, &app, &k, &stored)) return FALSE;
     if (!buffer) {
         *size = stored;
         return TRUE;
