@@ -30,11 +30,11 @@ std::string hex(ULONG v) {
 }
 
 // "NAME:SIZE" with a size of 1 byte to 64 MiB.
-bool parseShm(const std::string& spec, std::string* name, ULONG* size) {
-    auto colon = spec.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size()) return false;
-    *name = spec.substr(0, colon);
-    std::string digits = spec.substr(colon + 1);
+bool parseShm(const std::string& arg, std::string* name, ULONG* size) {
+    auto colon = arg.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == arg.size()) return false;
+    *name = arg.substr(0, colon);
+    std::string digits = arg.substr(colon + 1);
     if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return false;
     unsigned long n = std::strtoul(digits.c_str(), nullptr, 10);
     if (n == 0 || n > 64ul * 1024 * 1024) return false;

@@ -43,7 +43,7 @@ std::string trashDir() {
     return base + "/Trash";
 }
 
-// Percent-encodes a path for the Path= line (RFC 2396 as the trash specification asks).
+// Percent-encodes a path for the Path= line (RFC 2396 as the freedesktop trash format asks).
 std::string urlPath(const std::string& p) {
     static const char* keep = "/-_.~!$&'()*+,=:@";
     std::string out;
@@ -118,7 +118,7 @@ bool moveToTrash(const std::string& path) {
         while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
         base.resize(cut);
     }
-    // Reserve the name by creating its .trashinfo exclusively, as the trash specification asks.
+    // Reserve the name by creating its .trashinfo exclusively, as the freedesktop trash format asks.
     std::string name;
     int fd = -1;
     for (int i = 1; i < 100000 && fd < 0; ++i) {

@@ -221,10 +221,10 @@ void applyFont(QWidget* widget, HWND h) {
         widget->setFont(QFont());
         return;
     }
-    QString spec = QString::fromUtf8(font);
-    int dot = spec.indexOf('.');
-    int points = dot > 0 ? spec.left(dot).toInt() : 0;
-    QFont f(dot > 0 ? spec.mid(dot + 1) : spec);
+    QString fontText = QString::fromUtf8(font);
+    int dot = fontText.indexOf('.');
+    int points = dot > 0 ? fontText.left(dot).toInt() : 0;
+    QFont f(dot > 0 ? fontText.mid(dot + 1) : fontText);
     if (points > 0) f.setPointSize(points);
     widget->setFont(f);
 }

@@ -10,9 +10,9 @@
 
 namespace {
 
-bool parseColour(const char* spec, uint32_t* argb) {
-    const char* c = std::strstr(spec, " c ");
-    if (!c) c = std::strstr(spec, "\tc ");
+bool parseColour(const char* entry, uint32_t* argb) {
+    const char* c = std::strstr(entry, " c ");
+    if (!c) c = std::strstr(entry, "\tc ");
     if (!c) return false;
     c += 3;
     while (*c == ' ') ++c;
