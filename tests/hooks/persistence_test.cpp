@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "foundation/ex_list.h"
 #include "hooks_fixture.h"
 #include "host/objects/objects.h"
 
@@ -40,6 +41,30 @@ TEST_F(HookTest, SaveWritesTheAttributeBytesOfTheExample) {
     EXPECT_EQ(version, 0x00010002u);
     EXPECT_TRUE(folder->vellRestoreLong("ExVantrel", 4, &hide));
     EXPECT_EQ(hide, 0u);
+}
+
+// The host always gives a folder its misc group, so a folder without groups is made here by taking
+// the groups out of the list for one save, and putting them back for the teardown to free.
+TEST_F(HookTest, AFolderWithoutGroupsKeepsTheAttributeOfAnEarlierSave) {
+    fillExample(folder);
+    ASSERT_TRUE(folder->vellSaveState());
+    auto before = attribute();
+    ASSERT_TRUE(before.has_value());
+
+    ASSERT_EQ(folder->exRequestObjectMutexSem(10000), 0u);
+    ExList* groups = folder->exQueryGroupList();
+    std::vector<uintptr_t> taken;
+    while (ExListCount(groups) > 0) taken.push_back(ExListRemoveFirst(groups));
+    folder->exReleaseObjectMutexSem();
+    ASSERT_EQ(folder->exGroupListCount(), 0u);
+
+    EXPECT_TRUE(folder->vellSaveState());
+    EXPECT_EQ(attribute(), before);
+    EXPECT_TRUE(savedData(6).empty());
+
+    ASSERT_EQ(folder->exRequestObjectMutexSem(10000), 0u);
+    for (uintptr_t g : taken) ExListAddLast(groups, g);
+    folder->exReleaseObjectMutexSem();
 }
 
 TEST_F(HookTest, CreateGroupSaveBuildsTheRecords) {
