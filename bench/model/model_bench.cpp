@@ -58,8 +58,9 @@ void BM_AddHandlesToOneGroup(benchmark::State& state) {
 }
 BENCHMARK(BM_AddHandlesToOneGroup)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Removal in the order of addition: each handle is the first member when it goes.
-void BM_RemoveHandlesOldestFirst(benchmark::State& state) {
+// Removing every member of one group; oldest first, each handle is the first member when it goes,
+// newest first, the member list is walked from its front to find each one.
+void removeAllHandles(benchmark::State& state, bool newestFirst) {
     ExVantrel* f = theFolder();
     HOBJECT n = HOBJECT(state.range(0));
     for (auto _ : state) {
@@ -67,31 +68,19 @@ void BM_RemoveHandlesOldestFirst(benchmark::State& state) {
         Group* g = f->exAddGroupAfter("Bench", nullptr);
         addHandles(f, g, n);
         state.ResumeTiming();
-        for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) f->exRemoveObjectHandleFromGroup(h, g);
+        for (HOBJECT i = 0; i < n; ++i)
+            f->exRemoveObjectHandleFromGroup(newestFirst ? FIRST_HANDLE + n - 1 - i : FIRST_HANDLE + i, g);
         state.PauseTiming();
         f->exRemoveGroup(g);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_RemoveHandlesOldestFirst(benchmark::State& state) { removeAllHandles(state, false); }
 BENCHMARK(BM_RemoveHandlesOldestFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Removal newest first: the member list is walked from its front to find each one.
-void BM_RemoveHandlesNewestFirst(benchmark::State& state) {
-    ExVantrel* f = theFolder();
-    HOBJECT n = HOBJECT(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Group* g = f->exAddGroupAfter("Bench", nullptr);
-        addHandles(f, g, n);
-        state.ResumeTiming();
-        for (HOBJECT h = FIRST_HANDLE + n; h-- > FIRST_HANDLE;) f->exRemoveObjectHandleFromGroup(h, g);
-        state.PauseTiming();
-        f->exRemoveGroup(g);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
+void BM_RemoveHandlesNewestFirst(benchmark::State& state) { removeAllHandles(state, true); }
 BENCHMARK(BM_RemoveHandlesNewestFirst)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // A view that counts what it receives and processes the hand-over as the Group View's frame does.
