@@ -17,3 +17,15 @@ function(vantrel_add_benchmark name)
   target_link_libraries(${name} PRIVATE benchmark::benchmark_main ${B_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# vantrel_add_areas(): adds every folder below the current one that has a CMakeLists.txt (tests/ and
+# bench/ mirror the source tree, so a new area needs no line here; folders nest, e.g. tests/vell/ws).
+function(vantrel_add_areas)
+  file(GLOB areas LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(area ${areas})
+    get_filename_component(name ${area} NAME)
+    if(IS_DIRECTORY ${area} AND NOT name STREQUAL "support" AND EXISTS ${area}/CMakeLists.txt)
+      add_subdirectory(${name})
+    endif()
+  endforeach()
+endfunction()

@@ -4,7 +4,7 @@
 
 #include "host/client.h"
 #include "tools/vantrel-groups/group_block.h"
-#include "vantrel_e2e/vantrel_fixture.h"
+#include "vantrel_fixture.h"
 
 namespace vtest {
 namespace {

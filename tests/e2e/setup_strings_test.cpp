@@ -3,7 +3,7 @@
 
 #include "host/client.h"
 #include "host/sys/shm.h"
-#include "vantrel_e2e/vantrel_fixture.h"
+#include "vantrel_fixture.h"
 
 namespace vtest {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "host/client.h"
 #include "host/objects/standard_ids.h"
-#include "vantrel_e2e/vantrel_fixture.h"
+#include "vantrel_fixture.h"
 
 namespace vtest {
 namespace {

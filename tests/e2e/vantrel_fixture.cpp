@@ -1,4 +1,4 @@
-#include "vantrel_e2e/vantrel_fixture.h"
+#include "vantrel_fixture.h"
 
 #include <sys/stat.h>
 

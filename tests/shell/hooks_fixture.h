@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/folder_fixture.h"
+#include "tests/model/folder_fixture.h"
 
 namespace htest {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "objects/fixture.h"
+#include "fixture.h"
 
 using vtest::ObjectModelTest;
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <thread>
 
-#include "objects/fixture.h"
+#include "fixture.h"
 
 using vtest::ObjectModelTest;
 

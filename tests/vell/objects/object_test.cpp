@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "objects/fixture.h"
+#include "fixture.h"
 
 using vtest::ObjectModelTest;
 

@@ -2,7 +2,7 @@
 // hostile titles that must never leave their folder.
 #include <set>
 
-#include "objects/fixture.h"
+#include "fixture.h"
 
 using vtest::ObjectModelTest;
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 // Setup strings: the scanner and the host keywords every class understands.
-#include "objects/fixture.h"
+#include "fixture.h"
 
 using vtest::ObjectModelTest;
 namespace fs = std::filesystem;

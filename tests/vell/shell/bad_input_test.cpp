@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "host/client.h"
-#include "shell_process/shell_fixture.h"
+#include "shell_fixture.h"
 #include "support/temp_home.h"
 
 namespace vtest {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/client.h"
-#include "shell_process/shell_fixture.h"
+#include "shell_fixture.h"
 
 namespace vtest {
 namespace {

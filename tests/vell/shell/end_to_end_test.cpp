@@ -2,7 +2,7 @@
 // an object created, renamed, found again after a restart and destroyed.
 #include <csignal>
 
-#include "shell_process/shell_fixture.h"
+#include "shell_fixture.h"
 
 namespace vtest {
 namespace {

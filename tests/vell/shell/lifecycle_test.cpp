@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "host/client.h"
-#include "shell_process/shell_fixture.h"
+#include "shell_fixture.h"
 #include "support/temp_home.h"
 
 namespace vtest {

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <thread>
 
-#include "shell_process/shell_fixture.h"
+#include "shell_fixture.h"
 
 namespace vtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "sys/ext4_dir.h"
+#include "ext4_dir.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>

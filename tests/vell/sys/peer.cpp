@@ -1,4 +1,4 @@
-#include "sys/peer.h"
+#include "peer.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -10,7 +10,7 @@
 
 #include "host/sys/profile.h"
 #include "support/temp_home.h"
-#include "sys/peer.h"
+#include "peer.h"
 
 using namespace std::string_literals;
 

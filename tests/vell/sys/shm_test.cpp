@@ -8,8 +8,8 @@
 
 #include "host/errors.h"
 #include "host/sys/shm.h"
-#include "sys/peer.h"
-#include "tests/sys/peer_layout.h"
+#include "peer.h"
+#include "peer_layout.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "host/errors.h"
 #include "host/sys/profile.h"
 #include "host/sys/shm.h"
-#include "tests/sys/peer_layout.h"
+#include "peer_layout.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "host/errors.h"
 #include "host/sys/xattr.h"
 #include "support/temp_home.h"
-#include "sys/ext4_dir.h"
+#include "ext4_dir.h"
 
 namespace {
 
