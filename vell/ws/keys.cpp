@@ -53,4 +53,17 @@ Qt::KeyboardModifiers modifiersFromVkc(ULONG vkc) {
     return m;
 }
 
+ULONG vkfFromModifiers(Qt::KeyboardModifiers mods) {
+    return (mods & Qt::ShiftModifier ? VKF_SHIFT : 0) | (mods & Qt::ControlModifier ? VKF_CTRL : 0) |
+           (mods & Qt::AltModifier ? VKF_ALT : 0);
+}
+
+Qt::KeyboardModifiers modifiersFromVkf(ULONG vkf) {
+    Qt::KeyboardModifiers m;
+    if (vkf & VKF_SHIFT) m |= Qt::ShiftModifier;
+    if (vkf & VKF_CTRL) m |= Qt::ControlModifier;
+    if (vkf & VKF_ALT) m |= Qt::AltModifier;
+    return m;
+}
+
 } // namespace vell::ws

@@ -10,5 +10,8 @@ USHORT vkeyFromQt(int key, Qt::KeyboardModifiers mods);
 int qtKeyFromVkey(USHORT vkey, USHORT ch);
 ULONG vkcFromModifiers(Qt::KeyboardModifiers mods);
 Qt::KeyboardModifiers modifiersFromVkc(ULONG vkc);
+// The VKF_* flags of mouse messages.
+ULONG vkfFromModifiers(Qt::KeyboardModifiers mods);
+Qt::KeyboardModifiers modifiersFromVkf(ULONG vkf);
 
 } // namespace vell::ws

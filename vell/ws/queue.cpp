@@ -6,6 +6,7 @@
 
 #include "host/ws/messages.h"
 #include "host/ws/window.h"
+#include "vell/ws/controls/registry.h"
 #include "vell/ws/gui.h"
 #include "vell/ws/internal.h"
 #include "vell/ws/table.h"
@@ -36,6 +37,7 @@ HMQ VellCreateMsgQueue(HAB, LONG) {
         return 0;
     }
     ensureFrameClass();
+    controls::registerBuiltinClasses();
     std::lock_guard<std::mutex> lock(ts->m);
     ts->gui = gui::isGuiThread();
     ts->exclude = false;
