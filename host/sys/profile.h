@@ -1,7 +1,10 @@
 #pragma once
 // The user profile: applications -> keys -> binary values, in one SQLite database under VELL_HOME
 // (default $XDG_DATA_HOME/vell, then ~/.local/share/vell). Safe across threads and processes; a
-// write is durable when it returns.
+// write is committed when it returns (a crash of the process loses none; a power cut may lose the
+// last ones, see docs/decisions.md).
+#include <functional>
+
 #include "host/types.h"
 
 // The folder the profile and the desktop live in (created when missing).
@@ -25,6 +28,16 @@ BOOL VellPrfWriteString(const char* app, const char* key, const char* text);
 // the zero, or 0 (and def copied, when given) when the key is missing.
 ULONG VellPrfQueryString(const char* app, const char* key, const char* def, char* buffer, ULONG size);
 BOOL VellPrfAppExists(const char* app);
+
+// Opens the profile now (every other call opens it on first use). FALSE when it cannot be used;
+// text (may be NULL) then receives a sentence naming the file, SQLite's own message and what the
+// user can do. The file is left as it is.
+BOOL VellPrfOpen(char* text, ULONG size);
+
+// Runs body as one transaction: its writes commit together when it returns true, none when it
+// returns false or the commit fails. Other threads' profile calls wait until it ends, so body must
+// not wait for another thread. A transaction inside another joins the outer one.
+BOOL VellPrfTransact(const std::function<bool()>& body);
 
 // Closes the database of this process; the next call opens VellHomeDir()'s profile again (tests
 // "restart" the host with it, or point VELL_HOME elsewhere first).

@@ -60,6 +60,11 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
         say(why);
         return 1;
     }
+    char profileWhy[1024];
+    if (!VellPrfOpen(profileWhy, sizeof profileWhy)) {
+        say(profileWhy);
+        return 1;
+    }
     choosePlatform(options.headless);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the shell lives without windows

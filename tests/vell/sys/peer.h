@@ -6,6 +6,6 @@
 namespace vtest {
 // Starts it; returns its pid, or -1.
 int startPeer(std::initializer_list<std::string> args);
-// Waits for it; its exit status, or -1 when it did not exit normally.
+// Waits for it; its exit status, 128 + the signal that ended it, or -1.
 int waitPeer(int pid);
 } // namespace vtest

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -163,6 +166,79 @@ TEST(Profile, ManyThreadsAndTwoOtherProcessesWriteAtOnce) {
             EXPECT_EQ(value(app, ("k" + std::to_string(i)).c_str()), v) << app << i;
         }
     }
+}
+
+TEST(Profile, AProcessThatDiesLosesNothingItCommitted) {
+    int peer = vtest::startPeer({"prf-crash", "Crashed", "200"});
+    ASSERT_GT(peer, 0);
+    ASSERT_EQ(vtest::waitPeer(peer), 128 + SIGKILL);
+    VellPrfClose(); // read afresh, as the next shell would
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(value("Crashed", ("k" + std::to_string(i)).c_str()), "v" + std::to_string(i) + '\0') << i;
+}
+
+TEST(Profile, ATransactionCommitsAllOrNothing) {
+    auto writeThree = [](const char* app) {
+        return VellPrfWriteString(app, "a", "1") && VellPrfWriteString(app, "b", "2") &&
+               VellPrfWriteString(app, "c", "3");
+    };
+    EXPECT_FALSE(VellPrfTransact([&] {
+        writeThree("Undone");
+        EXPECT_EQ(value("Undone", "b"), "2\0"s); // its own writes are seen inside
+        return false;
+    }));
+    EXPECT_FALSE(VellPrfAppExists("Undone"));
+
+    // An inner transaction joins the outer one: the outer one's answer decides.
+    EXPECT_TRUE(VellPrfTransact([&] { return VellPrfTransact([&] { return writeThree("Done"); }) != FALSE; }));
+    EXPECT_EQ(names("Done"), "a\0b\0c\0\0"s);
+    EXPECT_FALSE(VellPrfTransact([&] {
+        VellPrfTransact([&] { return writeThree("InnerUndone"); });
+        return false;
+    }));
+    EXPECT_FALSE(VellPrfAppExists("InnerUndone"));
+}
+
+TEST(Profile, AnUnusableProfileIsNamedWithSqlitesWordsAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        bool folder; // a folder where the file should be
+        const char* sqliteSays;
+        const char* advice;
+    } cases[] = {
+        {"not a database", false, "file is not a database", "Move it aside"},
+        {"a folder in its place", true, "unable to open database file", "Check that you may read and write"},
+    };
+    const std::string oldHome = getenv("VELL_HOME");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtest::TempDir home;
+        const std::string profile = home.path() + "/profile.db";
+        const std::string junk = "the user's own bytes\n" + std::string(5000, 'j');
+        if (c.folder)
+            mkdir(profile.c_str(), 0700);
+        else
+            std::ofstream(profile, std::ios::binary) << junk;
+        setenv("VELL_HOME", home.path().c_str(), 1);
+        VellPrfClose();
+        char why[1024] = "?";
+        EXPECT_FALSE(VellPrfOpen(why, sizeof why));
+        std::string text = why;
+        EXPECT_NE(text.find(profile), std::string::npos) << text;
+        EXPECT_NE(text.find(c.sqliteSays), std::string::npos) << text;
+        EXPECT_NE(text.find(c.advice), std::string::npos) << text;
+        EXPECT_NE(text.find("left as it is"), std::string::npos) << text;
+        EXPECT_FALSE(VellPrfWriteString("App", "k", "v"));
+        if (!c.folder) {
+            std::ifstream in(profile, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), junk);
+        }
+        VellPrfClose();
+    }
+    setenv("VELL_HOME", oldHome.c_str(), 1);
+    char why[8] = "?";
+    EXPECT_TRUE(VellPrfOpen(why, sizeof why));
+    EXPECT_STREQ(why, "");
 }
 
 TEST(HomeDir, ChosenFromTheEnvironmentAndCreated) {

@@ -1,8 +1,10 @@
 // A second process for the tests: it opens what the test created and reports through it.
 //   sys_peer prf-write APP COUNT     writes keys k0..k<COUNT-1> = "v<i>" into the profile
+//   sys_peer prf-crash APP COUNT     the same, then dies of SIGKILL without closing anything
 //   sys_peer shm-open NAME           opens the block, checks the creator's greeting at offset 0,
 //                                    writes its own view (address, size) and a reply after it
 // Exit status 0 when every step worked.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +42,11 @@ int sharedOpen(const char* name) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "prf-write") == 0) return profileWrite(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "prf-crash") == 0) {
+        if (profileWrite(argv[2], std::atoi(argv[3])) != 0) return 2;
+        raise(SIGKILL);
+    }
     if (argc == 3 && std::strcmp(argv[1], "shm-open") == 0) return sharedOpen(argv[2]);
-    std::fprintf(stderr, "usage: sys_peer prf-write APP COUNT | shm-open NAME\n");
+    std::fprintf(stderr, "usage: sys_peer prf-write APP COUNT | prf-crash APP COUNT | shm-open NAME\n");
     return 1;
 }
