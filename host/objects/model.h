@@ -54,6 +54,10 @@ HOBJECT VellCreateObject(const char* className, const char* title, const char* s
 BOOL VellDestroyObject(HOBJECT handle);
 // Applies a setup string to the object through its vellSetup hook.
 BOOL VellSetObjectData(HOBJECT handle, const char* setupString);
+// Why the calling thread's last vellCopy, vellCreateFromTemplate or vellMoveObject failed: a result
+// code (VELL_OK after a success) and, in text, a sentence naming the path and the cause (for
+// example an extended attribute the target's file system refuses). text may be NULL.
+APIRET VellQueryOperationError(std::string* text);
 // The object (woken) for a handle or an object id; NULL when none.
 VellObject* VellQueryObject(HOBJECT handle);
 HOBJECT VellQueryObjectHandle(const char* objectIdOrPath);

@@ -1,16 +1,12 @@
 // Abstract objects: programs and shadows. Their own settings are saved state under their class key.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstring>
 #include <sstream>
 #include <vector>
 
 #include "vell/objects/internal.h"
+#include "vell/objects/start.h"
 
 using namespace vellmodel;
-
-extern char** environ;
 
 namespace {
 constexpr const char* PROGRAM_KEY = "VellProgram";
@@ -132,11 +128,7 @@ HWND VellProgram::vellOpen(HWND container, ULONG view, MPARAM param) {
         args = {exe};
     }
     for (auto& a : splitArgs(vellQueryParameters())) args.push_back(a);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    vellproc::startDetached(args);
     return 0; // the program has windows of its own, none of ours
 }
 

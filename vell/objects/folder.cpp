@@ -1,6 +1,5 @@
 // File-system objects: data files, folders with their contents and populate, the desktop.
 #include <dirent.h>
-#include <spawn.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -8,10 +7,9 @@
 
 #include "host/sys/profile.h"
 #include "vell/objects/internal.h"
+#include "vell/objects/start.h"
 
 using namespace vellmodel;
-
-extern char** environ;
 
 VellFileSystem::VellFileSystem(M_VellObject* classObject) : VellObject(classObject) {
     I(this).kind = ObjectKind::FileSystem;
@@ -38,10 +36,7 @@ HWND VellDataFile::vellOpen(HWND container, ULONG view, MPARAM param) {
     if (view == VELL_OPEN_DEFAULT) view = vellQueryDefaultView();
     if (view != VELL_OPEN_RUNNING) return VellFileSystem::vellOpen(container, view, param);
     // The file is handed to the desktop's opener as an argument; it is never run as a command.
-    std::string path = vellQueryPath();
-    char* argv[] = {const_cast<char*>("xdg-open"), path.data(), nullptr};
-    pid_t pid;
-    posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    vellproc::startDetached({vellproc::opener(), vellQueryPath()});
     return 0; // the file opens in another program: no view of ours
 }
 
@@ -110,6 +105,18 @@ BOOL VellFolder::vellPopulate() {
             if (VellPrfQueryNames(app.c_str(), keys.data(), &size))
                 for (const char* k = keys.data(); k < keys.data() + size && *k; k += std::strlen(k) + 1)
                     if (VellObject* o = wake(HOBJECT(std::strtoul(k, nullptr, 16)))) present.push_back(o);
+        }
+    }
+    // Those without handles get them together when the first of them is asked (see HandleBatch).
+    auto batch = std::make_shared<HandleBatch>();
+    {
+        std::lock_guard bl(batch->mu);
+        for (VellObject* o : present) {
+            auto& im = I(o);
+            std::lock_guard lk(im.mu);
+            if (im.kind != ObjectKind::FileSystem || im.handle) continue;
+            im.batch = batch;
+            batch->paths.push_back(im.path);
         }
     }
     for (VellObject* o : present) {

@@ -54,11 +54,14 @@ bool readRecord(HOBJECT h, Record* out) {
     return !out->cls.empty();
 }
 
-void writeRecord(HOBJECT h, const Record& r) {
+bool writeRecord(HOBJECT h, const Record& r) {
     std::string loc = r.kind == ObjectKind::FileSystem ? r.path : hex(r.folder);
     std::string value = r.cls + '\0' + (r.kind == ObjectKind::FileSystem ? "F" : "A") + '\0' + loc + '\0';
-    VellPrfWriteData(APP_HANDLES, hex(h).c_str(), value.data(), ULONG(value.size()));
-    if (r.kind == ObjectKind::FileSystem) VellPrfWriteData(APP_PATHS, r.path.c_str(), &h, sizeof h);
+    // The record and its path index change together.
+    return VellPrfTransact([&] {
+        return VellPrfWriteData(APP_HANDLES, hex(h).c_str(), value.data(), ULONG(value.size())) &&
+               (r.kind != ObjectKind::FileSystem || VellPrfWriteData(APP_PATHS, r.path.c_str(), &h, sizeof h));
+    });
 }
 
 HOBJECT handleForPath(const std::string& path) {
@@ -71,18 +74,33 @@ HOBJECT handleForPath(const std::string& path) {
     return h;
 }
 
-HOBJECT allocateHandle() {
+std::vector<HOBJECT> allocateHandles(const std::vector<Record>& records) {
     std::lock_guard lk(g_allocMu);
-    HOBJECT next = 0;
-    ULONG size = sizeof next;
-    if (!VellPrfQueryData(APP_HANDLES, "Next", &next, &size) || size != sizeof next || next < FIRST_HANDLE)
-        next = FIRST_HANDLE;
-    // Never hand out a handle that still has a record (a profile edited by hand, a lost counter).
-    Record r;
-    while (readRecord(next, &r)) ++next;
-    HOBJECT after = next + 1;
-    VellPrfWriteData(APP_HANDLES, "Next", &after, sizeof after);
-    return next;
+    std::vector<HOBJECT> out;
+    // One transaction: the counter, every record and its index are written together or not at all,
+    // and a folder of thousands of new files costs one commit, not three per file.
+    bool ok = VellPrfTransact([&] {
+        out.clear();
+        HOBJECT next = 0;
+        ULONG size = sizeof next;
+        if (!VellPrfQueryData(APP_HANDLES, "Next", &next, &size) || size != sizeof next || next < FIRST_HANDLE)
+            next = FIRST_HANDLE;
+        for (const Record& r : records) {
+            // Never hand out a handle that still has a record (a profile edited by hand, a lost counter).
+            Record taken;
+            while (readRecord(next, &taken)) ++next;
+            if (!writeRecord(next, r)) return false;
+            out.push_back(next++);
+        }
+        return VellPrfWriteData(APP_HANDLES, "Next", &next, sizeof next) != FALSE;
+    });
+    if (!ok) out.clear();
+    return out;
+}
+
+HOBJECT allocateHandle(const Record& record) {
+    std::vector<HOBJECT> one = allocateHandles({record});
+    return one.empty() ? 0 : one[0];
 }
 
 void forgetHandle(HOBJECT h) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -15,6 +16,19 @@
 #include "host/sys/mutex.h"
 
 enum class ObjectKind { FileSystem, Abstract };
+
+namespace vellmodel {
+// The file-system objects one populate woke without handles. The first of them asked for its handle
+// gets it together with every other one still awake without a handle, in one profile transaction:
+// a listing (or a class library's content tracking) asks for them all, and one commit each would
+// make the first look at a large folder slow.
+struct HandleBatch {
+    std::mutex mu;
+    std::vector<std::string> paths;
+    bool done = false;
+};
+void assignBatch(HandleBatch& batch);
+} // namespace vellmodel
 
 struct VellObject::Impl {
     M_VellObject* cls = nullptr;
@@ -38,6 +52,7 @@ struct VellObject::Impl {
     std::thread::id waker;   // the thread running them
     bool registered = false; // in the model's tables
     int pins = 0;            // threads working on the object outside the model lock
+    std::shared_ptr<vellmodel::HandleBatch> batch; // guarded by mu; see HandleBatch
 };
 
 struct VellFolder::Contents {
@@ -104,9 +119,13 @@ struct Record {
     HOBJECT folder = 0;  // abstract objects
 };
 bool readRecord(HOBJECT h, Record* out);
-void writeRecord(HOBJECT h, const Record& r);
+bool writeRecord(HOBJECT h, const Record& r);
 HOBJECT handleForPath(const std::string& path);
-HOBJECT allocateHandle();
+// A new handle with its record, in one profile transaction; 0 when the profile refused it.
+HOBJECT allocateHandle(const Record& record);
+// Allocates one handle per record and writes the records, all in one profile transaction; the
+// handles in the order of records (none when the transaction failed).
+std::vector<HOBJECT> allocateHandles(const std::vector<Record>& records);
 void forgetHandle(HOBJECT h); // removes the record, the object's properties, state and ids
 
 // Model tables. All take the model lock themselves.
@@ -117,6 +136,8 @@ VellObject* adopt(VellObject* obj);
 void setHandle(VellObject* obj, HOBJECT h);
 void changePath(VellObject* obj, const std::string& newPath); // also every awake descendant
 void drop(VellObject* obj); // out of the tables (destroyed or dormant); the caller frees it
+// Writes the pending saves of every awake object below path now (before its tree is copied).
+void saveAwakeBelow(const std::string& path);
 VellObject* awakeByHandle(HOBJECT h);
 VellObject* awakeByPath(const std::string& path);
 // Runs vellInitData (and vellRestoreState when restore) on a just-adopted object, marks it ready

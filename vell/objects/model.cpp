@@ -177,6 +177,61 @@ void drop(VellObject* obj) {
     m.cv.notify_all();
 }
 
+void saveAwakeBelow(const std::string& path) {
+    Model& m = model();
+    const std::string prefix = path + "/";
+    std::vector<VellObject*> below;
+    {
+        std::lock_guard lk(m.mu);
+        for (auto& [p, o] : m.byPath)
+            if (p.compare(0, prefix.size(), prefix) == 0 && I(o).ready) {
+                ++I(o).pins;
+                below.push_back(o);
+            }
+    }
+    for (VellObject* o : below) {
+        if (o->vellQueryFlags() & VELL_FLAG_SAVE_PENDING) o->vellSaveImmediate();
+        unpin(o);
+    }
+}
+
+void assignBatch(HandleBatch& batch) {
+    std::lock_guard bl(batch.mu);
+    if (batch.done) return;
+    batch.done = true;
+    Model& m = model();
+    std::vector<VellObject*> objects;
+    std::vector<Record> records;
+    {
+        std::lock_guard lk(m.mu);
+        for (const auto& p : batch.paths) {
+            auto it = m.byPath.find(p);
+            if (it == m.byPath.end() || !I(it->second).ready) continue; // gone meanwhile
+            VellObject* o = it->second;
+            {
+                std::lock_guard ok(I(o).mu);
+                if (I(o).handle) continue;
+            }
+            ++I(o).pins;
+            objects.push_back(o);
+            records.push_back(Record{o->vellGetClassName(), ObjectKind::FileSystem, p, 0});
+        }
+    }
+    batch.paths = {};
+    std::vector<HOBJECT> handles = allocateHandles(records);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (i < handles.size()) {
+            bool free;
+            {
+                std::lock_guard ok(I(objects[i]).mu);
+                free = !I(objects[i]).handle;
+            }
+            if (free) setHandle(objects[i], handles[i]);
+        }
+        unpin(objects[i]);
+    }
+}
+
 VellObject* awakeByHandle(HOBJECT h) {
     std::lock_guard lk(model().mu);
     auto it = model().byHandle.find(h);
@@ -369,8 +424,8 @@ static VellDesktop* wakeDesktop() {
         h = 0;
     }
     if (!h) {
-        h = allocateHandle();
-        writeRecord(h, Record{"VellDesktop", ObjectKind::FileSystem, path, 0});
+        h = allocateHandle(Record{"VellDesktop", ObjectKind::FileSystem, path, 0});
+        if (!h) return nullptr;
         VellPrfWriteData(VELL_APP_LOCATION, VELL_DESKTOP_ID, &h, sizeof h);
         VellPrfWriteString(objectApp(h).c_str(), "ObjectId", VELL_DESKTOP_ID);
     }

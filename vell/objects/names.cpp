@@ -1,5 +1,5 @@
-// File names from titles, renaming, the trash, copying and moving trees. Every name is made from a
-// title with safeName and joined to its own folder's path, so no title leads outside that folder.
+// File names from titles, renaming and the trash. Every name is made from a title with safeName
+// and joined to its own folder's path, so no title leads outside that folder.
 #include "vell/objects/names.h"
 
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "vell/objects/internal.h"
+#include "vell/objects/tree_copy.h"
 
 namespace fs = std::filesystem;
 
@@ -136,30 +137,9 @@ bool moveToTrash(const std::string& path) {
     std::string info = "[Trash Info]\nPath=" + urlPath(path) + "\nDeletionDate=" + date + "\n";
     bool ok = ::write(fd, info.data(), info.size()) == ssize_t(info.size());
     ::close(fd);
-    if (ok) ok = moveTree(path, trash + "/files/" + name);
+    if (ok) ok = moveTree(path, trash + "/files/" + name, nullptr);
     if (!ok) ::unlink((trash + "/info/" + name + ".trashinfo").c_str());
     return ok;
-}
-
-bool copyTree(const std::string& from, const std::string& dest) {
-    std::error_code ec;
-    if (exists(dest)) return false;
-    fs::copy(from, dest, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    return !ec;
-}
-
-bool moveTree(const std::string& from, const std::string& dest) {
-    if (exists(dest)) return false;
-    if (::rename(from.c_str(), dest.c_str()) == 0) return true;
-    if (errno != EXDEV) return false;
-    if (!copyTree(from, dest)) {
-        std::error_code ec;
-        fs::remove_all(dest, ec);
-        return false;
-    }
-    std::error_code ec;
-    fs::remove_all(from, ec);
-    return !ec;
 }
 
 } // namespace vellfs

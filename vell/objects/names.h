@@ -1,5 +1,5 @@
 #pragma once
-// File names from titles, and the file operations of file-system objects.
+// File names from titles, renaming and the trash (copies and moves: tree_copy.h).
 #include <string>
 
 #include "host/types.h"
@@ -17,9 +17,5 @@ std::string freeName(const std::string& dir, const std::string& name);
 bool renameObject(VellObject* obj, const char* title);
 // Moves path to the freedesktop trash ($XDG_DATA_HOME/Trash: files/ and info/<name>.trashinfo).
 bool moveToTrash(const std::string& path);
-// Copies a file or a whole directory tree to dest (which must not exist).
-bool copyTree(const std::string& from, const std::string& dest);
-// Moves from to dest (rename, or copy and remove across file systems).
-bool moveTree(const std::string& from, const std::string& dest);
 
 } // namespace vellfs

@@ -22,21 +22,23 @@ BOOL VellObject::vellIsInstanceOf(const char* className) const {
 }
 
 HOBJECT VellObject::vellQueryHandle() {
+    std::string path;
+    std::shared_ptr<HandleBatch> batch;
     {
         std::lock_guard lk(impl_->mu);
         if (impl_->handle || impl_->kind != ObjectKind::FileSystem) return impl_->handle;
+        path = impl_->path;
+        batch = std::move(impl_->batch);
     }
     // File-system objects get their handle when first asked; it is theirs from then on.
-    std::string path;
-    {
+    if (batch) {
+        assignBatch(*batch);
         std::lock_guard lk(impl_->mu);
-        path = impl_->path;
+        if (impl_->handle) return impl_->handle;
     }
     HOBJECT h = handleForPath(path);
-    if (!h) {
-        h = allocateHandle();
-        writeRecord(h, Record{vellGetClassName(), ObjectKind::FileSystem, path, 0});
-    }
+    if (!h) h = allocateHandle(Record{vellGetClassName(), ObjectKind::FileSystem, path, 0});
+    if (!h) return 0;
     {
         std::lock_guard lk(impl_->mu);
         if (impl_->handle) return impl_->handle; // another thread was quicker

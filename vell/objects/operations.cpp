@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
 #include <vector>
 
 #include "host/sys/profile.h"
 #include "vell/objects/internal.h"
 #include "vell/objects/names.h"
+#include "vell/objects/tree_copy.h"
 
 using namespace vellmodel;
 
@@ -81,34 +83,99 @@ ULONG viewByName(const char* v) {
     return (end && end != v && !*end) ? ULONG(n) : ULONG(-1);
 }
 
+VellObject* copyInto(VellObject* src, VellFolder* folder, bool fromTemplate);
+
+thread_local APIRET t_opCode = VELL_OK;
+thread_local std::string t_opText;
+
+// Records why this thread's operation failed; the result to return follows.
+std::nullptr_t refuse(APIRET code, std::string text) {
+    t_opCode = code;
+    t_opText = std::move(text);
+    return nullptr;
+}
+
+void begin() {
+    t_opCode = VELL_OK;
+    t_opText.clear();
+}
+
+// Writes the pending saves of src and, for a folder, of every awake object inside it, so the
+// copy takes their newest state from disk and profile.
+void saveBeforeCopy(VellObject* src) {
+    src->vellSaveImmediate();
+    if (isFileSystem(src) && dynamic_cast<VellFolder*>(src)) saveAwakeBelow(pathOf(src));
+}
+
+// Objects below a copied folder that have handles (awake or dormant) get twins below the copy: the
+// class, properties and saved state go along, so a class library's folder inside the copy stays
+// of its class with its state; abstract objects of those folders are copied too.
+bool copyNestedRecords(const std::string& from, const std::string& to) {
+    const std::string prefix = from + "/";
+    std::vector<std::pair<HOBJECT, Record>> nested;
+    for (auto& k : names(APP_PATHS)) {
+        if (k.compare(0, prefix.size(), prefix) != 0) continue;
+        HOBJECT h = handleForPath(k);
+        Record r;
+        if (!h || !readRecord(h, &r)) continue;
+        r.path = to + k.substr(from.size());
+        nested.emplace_back(h, r);
+    }
+    if (nested.empty()) return true;
+    std::vector<Record> records;
+    for (auto& n : nested) records.push_back(n.second);
+    std::vector<HOBJECT> twins = allocateHandles(records);
+    if (twins.size() != nested.size()) return false;
+    for (size_t i = 0; i < nested.size(); ++i) {
+        copyApp(objectApp(nested[i].first), objectApp(twins[i]), "ObjectId");
+        copyApp(stateApp(nested[i].first), stateApp(twins[i]), nullptr);
+    }
+    for (size_t i = 0; i < nested.size(); ++i) {
+        auto abstract = names(abstractApp(nested[i].first));
+        if (abstract.empty()) continue;
+        auto* dest = dynamic_cast<VellFolder*>(wake(twins[i]));
+        if (!dest) continue;
+        for (auto& k : abstract)
+            if (VellObject* child = wake(HOBJECT(std::strtoul(k.c_str(), nullptr, 16)))) copyInto(child, dest, false);
+    }
+    return true;
+}
+
 // A new abstract object in folder, with its record, title and place in the folder's index.
 HOBJECT newAbstract(const char* cls, VellFolder* folder, const std::string& title) {
     HOBJECT fh = folder->vellQueryHandle();
     if (!fh) return 0;
-    HOBJECT h = allocateHandle();
-    writeRecord(h, Record{cls, ObjectKind::Abstract, "", fh});
+    HOBJECT h = allocateHandle(Record{cls, ObjectKind::Abstract, "", fh});
+    if (!h) return 0;
     VellPrfWriteData(abstractApp(fh).c_str(), hex(h).c_str(), &h, sizeof h);
     VellPrfWriteString(objectApp(h).c_str(), "Title", title.c_str());
     return h;
 }
 
 // Copies src (saved first) into folder under a new handle; the copy's properties and state are
-// the source's, but never its object id. Returns the new, awake object.
+// the source's, but never its object id. Returns the new, awake object, or NULL with the reason
+// recorded (see VellQueryOperationError).
 VellObject* copyInto(VellObject* src, VellFolder* folder, bool fromTemplate) {
-    if (!folder || !active()) return nullptr;
-    src->vellSaveImmediate();
+    if (!folder || !active()) return refuse(VELLERR_INVALID_PARAMETER, "no target folder");
+    saveBeforeCopy(src);
     HOBJECT srcHandle = src->vellQueryHandle();
     HOBJECT h = 0;
     if (isFileSystem(src)) {
         std::string from = pathOf(src), dir = pathOf(folder);
-        if (within(dir, from)) return nullptr; // a folder into itself
+        if (within(dir, from)) return refuse(VELLERR_INVALID_PARAMETER, "a folder cannot be copied into itself");
         std::string name = vellfs::freeName(dir, from.substr(from.find_last_of('/') + 1));
-        if (name.empty() || !vellfs::copyTree(from, dir + "/" + name)) return nullptr;
-        h = allocateHandle();
-        writeRecord(h, Record{src->vellGetClassName(), ObjectKind::FileSystem, dir + "/" + name, 0});
+        if (name.empty()) return refuse(VELLERR_ALREADY_EXISTS, "no free name in " + dir);
+        vellfs::TreeError why;
+        if (!vellfs::copyTree(from, dir + "/" + name, &why)) return refuse(why.code, why.text);
+        if (!copyNestedRecords(from, dir + "/" + name) ||
+            !(h = allocateHandle(Record{src->vellGetClassName(), ObjectKind::FileSystem, dir + "/" + name, 0}))) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir + "/" + name, ec);
+            return refuse(VELLERR_IO, "the profile refused the records of the copy");
+        }
     } else {
         h = newAbstract(src->vellGetClassName(), folder, src->vellQueryTitle());
-        if (!h) return nullptr;
+        if (!h) return refuse(VELLERR_IO, "the profile refused the record of the copy");
     }
     if (srcHandle) {
         copyApp(objectApp(srcHandle), objectApp(h), "ObjectId");
@@ -116,7 +183,7 @@ VellObject* copyInto(VellObject* src, VellFolder* folder, bool fromTemplate) {
     }
     if (!isFileSystem(src)) VellPrfWriteString(objectApp(h).c_str(), "Title", src->vellQueryTitle().c_str());
     VellObject* copy = wake(h);
-    if (!copy) return nullptr;
+    if (!copy) return refuse(VELLERR_OBJECT_NOT_FOUND, "the copy could not be woken");
     if (fromTemplate) {
         setTemplate(copy, false);
         copy->vellCopiedFromTemplate();
@@ -236,14 +303,18 @@ BOOL VellObject::vellDelete() {
 // --- copy, shadow, template, move ------------------------------------------------------------------------
 
 VellObject* VellObject::vellCopy(VellFolder* target, BOOL lock) {
-    if (!target || (vellQueryStyle() & VELL_STYLE_NOCOPY)) return nullptr;
+    begin();
+    if (!target) return refuse(VELLERR_INVALID_PARAMETER, "no target folder");
+    if (vellQueryStyle() & VELL_STYLE_NOCOPY) return refuse(VELLERR_NOT_ALLOWED, vellQueryTitle() + " may not be copied");
     VellObject* c = copyInto(this, target, false);
     if (c && lock) c->vellLockObject();
     return c;
 }
 
 VellObject* VellObject::vellCreateFromTemplate(VellFolder* target, BOOL lock) {
-    if (!target || !(vellQueryStyle() & VELL_STYLE_TEMPLATE)) return nullptr;
+    begin();
+    if (!target) return refuse(VELLERR_INVALID_PARAMETER, "no target folder");
+    if (!(vellQueryStyle() & VELL_STYLE_TEMPLATE)) return refuse(VELLERR_NOT_ALLOWED, vellQueryTitle() + " is no template");
     VellObject* c = copyInto(this, target, true);
     if (c && lock) c->vellLockObject();
     return c;
@@ -263,19 +334,25 @@ VellObject* VellObject::vellCreateShadow(VellFolder* target, BOOL lock) {
 }
 
 BOOL VellObject::vellMoveObject(VellFolder* target) {
-    if (!target || (vellQueryStyle() & VELL_STYLE_NOMOVE)) return FALSE;
+    begin();
+    if (!target) return refuse(VELLERR_INVALID_PARAMETER, "no target folder"), FALSE;
+    if (vellQueryStyle() & VELL_STYLE_NOMOVE) return refuse(VELLERR_NOT_ALLOWED, vellQueryTitle() + " may not be moved"), FALSE;
     VellFolder* from = vellQueryFolder();
     if (from == target) return TRUE;
     if (isFileSystem(this)) {
         std::string src = pathOf(this), dir = pathOf(target);
-        if (within(dir, src)) return FALSE; // a folder into itself
+        if (within(dir, src)) return refuse(VELLERR_INVALID_PARAMETER, "a folder cannot be moved into itself"), FALSE;
         std::string name = vellfs::freeName(dir, src.substr(src.find_last_of('/') + 1));
-        if (name.empty() || !vellfs::moveTree(src, dir + "/" + name)) return FALSE;
+        if (name.empty()) return refuse(VELLERR_ALREADY_EXISTS, "no free name in " + dir), FALSE;
+        // Across file systems the tree is copied from disk: pending saves go there first.
+        saveBeforeCopy(this);
+        vellfs::TreeError why;
+        if (!vellfs::moveTree(src, dir + "/" + name, &why)) return refuse(why.code, why.text), FALSE;
         leaveFolder(this, true);
         changePath(this, dir + "/" + name);
     } else {
         HOBJECT h = vellQueryHandle(), th = target->vellQueryHandle();
-        if (!th) return FALSE;
+        if (!th) return refuse(VELLERR_IO, "the target folder has no handle"), FALSE;
         leaveFolder(this, true);
         HOBJECT old;
         {
@@ -369,8 +446,8 @@ HOBJECT VellCreateObject(const char* className, const char* title, const char* s
             if (fd < 0) return rc = VELLERR_IO, 0;
             ::close(fd);
         }
-        h = allocateHandle();
-        writeRecord(h, Record{cls->vellGetName(), ObjectKind::FileSystem, path, 0});
+        h = allocateHandle(Record{cls->vellGetName(), ObjectKind::FileSystem, path, 0});
+        if (!h) return rc = VELLERR_IO, 0;
     } else {
         if (t.size() > VELL_MAX_TITLE) t.resize(VELL_MAX_TITLE);
         h = newAbstract(cls->vellGetName(), folder, t);
@@ -384,4 +461,9 @@ HOBJECT VellCreateObject(const char* className, const char* title, const char* s
     if (*setup) obj->vellSetup(setup);
     obj->vellSaveImmediate();
     return h;
+}
+
+APIRET VellQueryOperationError(std::string* text) {
+    if (text) *text = t_opText;
+    return t_opCode;
 }

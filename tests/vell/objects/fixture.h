@@ -26,6 +26,8 @@ protected:
         ASSERT_EQ(VellObjectModelInit(nullptr), VELL_OK);
         desktop_ = VellQueryDesktop();
         ASSERT_NE(desktop_, nullptr);
+        // The test class library's log counts for this case only.
+        if (auto reset = testExport<void (*)()>("ExTestResetLog")) reset();
     }
     void TearDown() override { VellObjectModelTerm(); }
 

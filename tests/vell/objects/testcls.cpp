@@ -157,6 +157,13 @@ int ExTestLastSetup(char* buf, int size) {
     std::snprintf(buf, size_t(size), "%s", g_lastSetup.c_str());
     return int(g_lastSetup.size());
 }
+// Every test case starts with an empty log.
+void ExTestResetLog() {
+    std::lock_guard lk(g_mu);
+    g_added.clear();
+    g_deleted = g_inits = g_saves = 0;
+    g_lastSetup.clear();
+}
 int ExTestEntryFoundMethods() { return (g_saveImmediate ? 1 : 0) + (g_lockObject ? 2 : 0); }
 // Locks through the entry point found by name at attach: the count after the lock.
 ULONG ExTestLockThroughEntry(VellObject* o) { return g_lockObject ? g_lockObject(o) : 0; }
