@@ -1,18 +1,36 @@
-# Turns the readable resource sources into one C++ file with the module's resource table
-# (host/ws/resource.h): cmake -DSRC=<resources dir> -DOUT=<file.cpp> -P make_resources.cmake
+# Turns the readable resource sources of one module into one C++ file with the module's resource
+# table (host/ws/resource.h): cmake -DSRC=<resources dir> -DOUT=<file.cpp> -P make_resources.cmake
+#
+# The sources, each optional, in SRC:
+#   strings.txt   "<id> <C string literal>"
+#   pointers.txt  "<id> <file.xpm>" (the XPM file under SRC/icons/)
+#   menus.txt     "menu <id>", then one item per line indented by two spaces per level:
+#                 "item <id> <text> [checked] [disabled]", "submenu <id> <text> [disabled]" (its
+#                 items follow one level deeper) or "separator <id>". Texts are C string literals;
+#                 '~' marks the mnemonic.
+#   dialogs.txt   "dialog <id> <title> at <x> <y> size <cx> <cy> [titlebar] [sysmenu] [border]",
+#                 then one control per line indented by two spaces:
+#                 "<kind> <id> <text> at <x> <y> size <cx> <cy> [options]" with kind static,
+#                 groupbox, entry, pushbutton, checkbox or autocheckbox; id -1 for a control nobody
+#                 addresses; options default (push button), wordbreak, center, right, vcenter
+#                 (texts), margin, readonly, autoselect, limit <n> (entry fields), tabstop, group,
+#                 disabled. Positions and sizes in dialog units from the bottom left, y upwards.
+# Comments (#) and blank lines are left out everywhere.
 set(strings "")
 set(entries "")
 set(count 0)
 
 # The lines of a resource source that say something: comments and blank lines are left out.
 function(read_resource_lines file out)
-  file(STRINGS ${file} all)
   set(kept "")
-  foreach(line IN LISTS all)
-    if(NOT line MATCHES "^[ \t]*#" AND NOT line MATCHES "^[ \t]*$")
-      list(APPEND kept "${line}")
-    endif()
-  endforeach()
+  if(EXISTS ${file})
+    file(STRINGS ${file} all)
+    foreach(line IN LISTS all)
+      if(NOT line MATCHES "^[ \t]*#" AND NOT line MATCHES "^[ \t]*$")
+        list(APPEND kept "${line}")
+      endif()
+    endforeach()
+  endif()
   set(${out} "${kept}" PARENT_SCOPE)
 endfunction()
 
@@ -59,36 +77,174 @@ macro(close_menu)
   endif()
   set(items "")
 endmacro()
+# The attribute words after an item's text, as VMIA_* bits.
+function(menu_attributes words out)
+  set(bits "0u")
+  string(REGEX MATCHALL "[a-z]+" list "${words}")
+  foreach(word IN LISTS list)
+    if(word STREQUAL "checked")
+      string(APPEND bits " | VMIA_CHECKED")
+    elseif(word STREQUAL "disabled")
+      string(APPEND bits " | VMIA_DISABLED")
+    else()
+      message(FATAL_ERROR "menus.txt: unknown item attribute '${word}'")
+    endif()
+  endforeach()
+  set(${out} "${bits}" PARENT_SCOPE)
+endfunction()
 read_resource_lines(${SRC}/menus.txt lines)
 foreach(line IN LISTS lines)
   if(line MATCHES "^menu[ \t]+([0-9]+)[ \t]*$")
     close_menu()
     set(menu ${CMAKE_MATCH_1})
-  elseif(line MATCHES "^(( )+)(item|submenu)[ \t]+([0-9]+)[ \t]+(\".*\")[ \t]*$" AND NOT menu STREQUAL "")
+  elseif(line MATCHES "^(( )+)(item|submenu)[ \t]+([0-9]+)[ \t]+(\".*\")([ \t]+[a-z \t]+)?[ \t]*$" AND NOT menu STREQUAL "")
     string(LENGTH "${CMAKE_MATCH_1}" indent)
     math(EXPR level "${indent} / 2 - 1")
     set(style VELL_MIS_TEXT)
     if(CMAKE_MATCH_3 STREQUAL "submenu")
       set(style VELL_MIS_SUBMENU)
     endif()
-    string(APPEND items "    {${level}, ${CMAKE_MATCH_4}, ${style}, ${CMAKE_MATCH_5}},\n")
+    set(id ${CMAKE_MATCH_4})
+    set(text "${CMAKE_MATCH_5}")
+    menu_attributes("${CMAKE_MATCH_6}" attr)
+    string(APPEND items "    {${level}, ${id}, ${style}, ${text}, ${attr}},\n")
   elseif(line MATCHES "^(( )+)separator[ \t]+([0-9]+)[ \t]*$" AND NOT menu STREQUAL "")
     string(LENGTH "${CMAKE_MATCH_1}" indent)
     math(EXPR level "${indent} / 2 - 1")
-    string(APPEND items "    {${level}, ${CMAKE_MATCH_3}, VELL_MIS_SEPARATOR, \"\"},\n")
+    string(APPEND items "    {${level}, ${CMAKE_MATCH_3}, VELL_MIS_SEPARATOR, \"\", 0},\n")
   else()
     message(FATAL_ERROR "menus.txt: cannot read line: ${line}")
   endif()
 endforeach()
 close_menu()
 
-file(WRITE ${OUT}.tmp "// Generated from resources/ by make_resources.cmake; edit the sources there.
+# --- dialogs ---------------------------------------------------------------------------------------
+set(dialogs "")
+set(dialog "")
+set(controls "")
+macro(close_dialog)
+  if(NOT dialog STREQUAL "")
+    string(APPEND dialogs "const VellDialogItem dlg_${dialog}_items[] = {\n${controls}};\n")
+    string(APPEND dialogs "const VellDialogTemplate dlg_${dialog} = {${dialog}, ${dialog_head}, sizeof dlg_${dialog}_items / sizeof dlg_${dialog}_items[0], dlg_${dialog}_items};\n")
+    string(APPEND entries "    {VELL_RT_DIALOG, ${dialog}, &dlg_${dialog}, sizeof dlg_${dialog}},\n")
+    math(EXPR count "${count} + 1")
+  endif()
+  set(controls "")
+endmacro()
+# A control's class, style and data from its kind and option words.
+function(control_style kind words out_class out_style out_data)
+  set(data 0)
+  set(style "ULONG(VWS_VISIBLE)")
+  if(kind STREQUAL "static")
+    set(cls VC_STATIC)
+    string(APPEND style " | VSS_TEXT")
+  elseif(kind STREQUAL "groupbox")
+    set(cls VC_STATIC)
+    string(APPEND style " | VSS_GROUPBOX")
+  elseif(kind STREQUAL "entry")
+    set(cls VC_ENTRYFIELD)
+    string(APPEND style " | VWS_TABSTOP")
+  elseif(kind STREQUAL "pushbutton")
+    set(cls VC_BUTTON)
+    string(APPEND style " | VWS_TABSTOP | VBS_PUSHBUTTON")
+  elseif(kind STREQUAL "checkbox")
+    set(cls VC_BUTTON)
+    string(APPEND style " | VWS_TABSTOP | VBS_CHECKBOX")
+  elseif(kind STREQUAL "autocheckbox")
+    set(cls VC_BUTTON)
+    string(APPEND style " | VWS_TABSTOP | VBS_AUTOCHECKBOX")
+  else()
+    message(FATAL_ERROR "dialogs.txt: unknown control kind '${kind}'")
+  endif()
+  string(REGEX MATCHALL "[a-z]+|[0-9]+" list "${words}")
+  set(want_limit FALSE)
+  foreach(word IN LISTS list)
+    if(want_limit)
+      set(data ${word})
+      set(want_limit FALSE)
+    elseif(word STREQUAL "limit")
+      set(want_limit TRUE)
+    elseif(word STREQUAL "default")
+      string(APPEND style " | VBS_DEFAULT")
+    elseif(word STREQUAL "wordbreak")
+      string(APPEND style " | VSS_WORDBREAK")
+    elseif(word STREQUAL "center")
+      string(APPEND style " | VSS_CENTER")
+    elseif(word STREQUAL "right")
+      string(APPEND style " | VSS_RIGHT")
+    elseif(word STREQUAL "vcenter")
+      string(APPEND style " | VSS_VCENTER")
+    elseif(word STREQUAL "margin")
+      string(APPEND style " | VES_MARGIN")
+    elseif(word STREQUAL "readonly")
+      string(APPEND style " | VES_READONLY")
+    elseif(word STREQUAL "autoselect")
+      string(APPEND style " | VES_AUTOSELECT")
+    elseif(word STREQUAL "tabstop")
+      string(APPEND style " | VWS_TABSTOP")
+    elseif(word STREQUAL "group")
+      string(APPEND style " | VWS_GROUP")
+    elseif(word STREQUAL "disabled")
+      string(APPEND style " | VWS_DISABLED")
+    else()
+      message(FATAL_ERROR "dialogs.txt: unknown control option '${word}'")
+    endif()
+  endforeach()
+  set(${out_class} ${cls} PARENT_SCOPE)
+  set(${out_style} "${style}" PARENT_SCOPE)
+  set(${out_data} ${data} PARENT_SCOPE)
+endfunction()
+set(geometry "at[ \t]+(-?[0-9]+)[ \t]+(-?[0-9]+)[ \t]+size[ \t]+([0-9]+)[ \t]+([0-9]+)")
+read_resource_lines(${SRC}/dialogs.txt lines)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^dialog[ \t]+([0-9]+)[ \t]+(\"[^\"]*\")[ \t]+${geometry}([ \t]+[a-z \t]+)?[ \t]*$")
+    close_dialog()
+    set(dialog ${CMAKE_MATCH_1})
+    set(dialog_head "${CMAKE_MATCH_2}, <flags>, ${CMAKE_MATCH_3}, ${CMAKE_MATCH_4}, ${CMAKE_MATCH_5}, ${CMAKE_MATCH_6}")
+    set(flags "0")
+    string(REGEX MATCHALL "[a-z]+" words "${CMAKE_MATCH_7}")
+    foreach(word IN LISTS words)
+      if(word STREQUAL "titlebar")
+        string(APPEND flags " | VFCF_TITLEBAR")
+      elseif(word STREQUAL "sysmenu")
+        string(APPEND flags " | VFCF_SYSMENU")
+      elseif(word STREQUAL "border")
+        string(APPEND flags " | VFCF_BORDER")
+      else()
+        message(FATAL_ERROR "dialogs.txt: unknown dialog option '${word}'")
+      endif()
+    endforeach()
+    string(REPLACE "<flags>" "${flags}" dialog_head "${dialog_head}")
+  elseif(line MATCHES "^  ([a-z]+)[ \t]+(-?[0-9]+)[ \t]+(\".*\")[ \t]+${geometry}([ \t]+[a-z0-9 \t]+)?[ \t]*$" AND NOT dialog STREQUAL "")
+    set(kind ${CMAKE_MATCH_1})
+    set(id ${CMAKE_MATCH_2})
+    set(text "${CMAKE_MATCH_3}")
+    set(place "${CMAKE_MATCH_4}, ${CMAKE_MATCH_5}, ${CMAKE_MATCH_6}, ${CMAKE_MATCH_7}")
+    control_style(${kind} "${CMAKE_MATCH_8}" cls style data)
+    if(id STREQUAL "-1")
+      set(id 0xFFFF)
+    endif()
+    string(APPEND controls "    {${cls}, ${text}, ${id}, ${style}, ${place}, ${data}},\n")
+  else()
+    message(FATAL_ERROR "dialogs.txt: cannot read line: ${line}")
+  endif()
+endforeach()
+close_dialog()
+
+file(WRITE ${OUT}.tmp "// Generated by make_resources.cmake from the resource sources; edit the sources.
+#include \"host/ws/button.h\"
+#include \"host/ws/entryfield.h\"
+#include \"host/ws/frame.h\"
+#include \"host/ws/menu.h\"
 #include \"host/ws/resource.h\"
+#include \"host/ws/static.h\"
+#include \"host/ws/window.h\"
 
 namespace {
 ${strings}
 ${pointers}
 ${menus}
+${dialogs}
 const VellResource entries[] = {
 ${entries}};
 } // namespace

@@ -12,7 +12,14 @@
 //   VELL_RT_POINTER  an image in XPM form: the array of XPM lines, as an .xpm file declares it
 //                    (header "width height colours chars-per-pixel [xHot yHot]", then the colour
 //                    lines with "c #RRGGBB" or "c None", then the rows); size = number of lines;
-//   VELL_RT_MENU     a VellMenuTemplate.
+//   VELL_RT_MENU     a VellMenuTemplate;
+//   VELL_RT_DIALOG   a VellDialogTemplate.
+//
+// A program's own resources are found the same way in the program itself (it exports the table:
+// CMake's ENABLE_EXPORTS); the loaders take a NULL module for them.
+//
+// The sources of a module's resources are readable text files compiled into the table by
+// resources/make_resources.cmake (vell_add_resources() in cmake/VellResources.cmake).
 #include "host/sys/module.h"
 #include "host/ws/types.h"
 
@@ -23,6 +30,7 @@ enum : ULONG {
     VELL_RT_STRING = 1,
     VELL_RT_POINTER = 2,
     VELL_RT_MENU = 3,
+    VELL_RT_DIALOG = 4,
 };
 
 struct VellResource {
@@ -50,11 +58,32 @@ struct VellMenuTemplateItem {
     ULONG id;
     ULONG style; // VELL_MIS_*
     const char* text; // '~' marks the mnemonic; "" for separators and placeholders
+    ULONG attribute;  // VMIA_CHECKED, VMIA_DISABLED (host/ws/menu.h)
 };
 struct VellMenuTemplate {
     ULONG id;
     ULONG count;
     const VellMenuTemplateItem* items;
+};
+
+// One control of a dialog template. Positions and sizes are in dialog units (VellMapDlgPoints),
+// measured from the bottom left corner of the dialog's inside with y upwards, as templates are
+// written.
+struct VellDialogItem {
+    const char* className; // VC_STATIC, VC_ENTRYFIELD, VC_BUTTON, ...
+    const char* text;
+    ULONG id;    // 0xFFFF for controls nobody addresses
+    ULONG style; // window style: VWS_* and the class's own bits
+    LONG x, y, cx, cy;
+    ULONG data; // VC_ENTRYFIELD: the text limit (0 = the default)
+};
+struct VellDialogTemplate {
+    ULONG id;
+    const char* title;
+    ULONG flags;       // VFCF_TITLEBAR, VFCF_SYSMENU, VFCF_BORDER (host/ws/frame.h)
+    LONG x, y, cx, cy; // the inside of the dialog, in dialog units from the bottom left of the screen
+    ULONG count;
+    const VellDialogItem* items;
 };
 
 // Copies string resource id of the module into buffer (cut to size, always terminated when size is
@@ -79,3 +108,5 @@ HPOINTER VellLoadPointer(HMODULE module, ULONG id);
 
 // The menu template with that id, or NULL. The template lives as long as the module is loaded.
 const VellMenuTemplate* VellLoadMenuTemplate(HMODULE module, ULONG id);
+// The dialog template with that id, or NULL; as long-lived as the module.
+const VellDialogTemplate* VellLoadDialogTemplate(HMODULE module, ULONG id);

@@ -1,6 +1,7 @@
 // Finding a module's resources through its exported table.
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 
 #include "host/ws/pointer.h"
 #include "host/ws/resource.h"
@@ -8,9 +9,22 @@
 
 namespace {
 
+// The program's own table, when it exports one.
+void* programTable() {
+    static void* table = [] {
+        void* self = dlopen(nullptr, RTLD_NOW);
+        return self ? dlsym(self, VELL_RESOURCE_EXPORT) : nullptr;
+    }();
+    return table;
+}
+
 const VellResource* findResource(HMODULE module, ULONG type, ULONG id) {
     void* address = nullptr;
-    if (!module || VellQueryProcAddr(module, VELL_RESOURCE_EXPORT, &address) != 0 || !address) return nullptr;
+    if (!module)
+        address = programTable();
+    else if (VellQueryProcAddr(module, VELL_RESOURCE_EXPORT, &address) != 0)
+        address = nullptr;
+    if (!address) return nullptr;
     auto* table = static_cast<const VellResourceTable*>(address);
     if (table->magic != VELL_RESOURCE_MAGIC) return nullptr;
     for (ULONG i = 0; i < table->count; ++i)
@@ -57,4 +71,9 @@ HPOINTER VellLoadPointer(HMODULE module, ULONG id) {
 const VellMenuTemplate* VellLoadMenuTemplate(HMODULE module, ULONG id) {
     const VellResource* r = findResource(module, VELL_RT_MENU, id);
     return r ? static_cast<const VellMenuTemplate*>(r->data) : nullptr;
+}
+
+const VellDialogTemplate* VellLoadDialogTemplate(HMODULE module, ULONG id) {
+    const VellResource* r = findResource(module, VELL_RT_DIALOG, id);
+    return r ? static_cast<const VellDialogTemplate*>(r->data) : nullptr;
 }
