@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -92,6 +93,39 @@ TEST(XvfbDemo, AFrameWithAClientAppearsOnARealDisplay) {
     EXPECT_EQ(shot.pixelColor(40 + 60, 40 + 60), QColor(255, 0, 0));
     EXPECT_EQ(shot.pixelColor(40 + 200, 40 + 60), QColor(0, 0, 0x80));
     EXPECT_NE(shot.pixelColor(5, 5), QColor(0, 0, 0x80)); // outside the window: the bare screen
+}
+
+// The controls under Xvfb, with a window manager when one is installed (openbox) so that the
+// windows carry their title bars: the demo saves a screenshot of each and every one shows something.
+TEST(XvfbControls, MenusADialogAndHelpAppearOnARealDisplay) {
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start (scripts/install-deps installs it)";
+    pid_t wm = spawn({"openbox"}, {"DISPLAY=" + x.display()});
+    if (wm) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    vtest::TempDir dir("controls-shots");
+    pid_t demo = spawn({VANTREL_BUILD_DIR "/bin/vell_ws_controls_demo", dir.path()},
+                       {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"});
+    ASSERT_NE(demo, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(demo, &status, 0), demo);
+    if (wm) {
+        kill(wm, SIGTERM);
+        waitpid(wm, nullptr, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    for (const char* name : {"menubar.png", "popup.png", "dialog.png", "help.png"}) {
+        QImage shot(QString::fromStdString(dir.path() + "/" + name));
+        ASSERT_FALSE(shot.isNull()) << name;
+        EXPECT_GE(shot.width(), 200) << name;
+        EXPECT_GE(shot.height(), 120) << name;
+        // Text and controls, not an empty field: many colours (anti-aliased text) in the picture.
+        std::set<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int xx = 0; xx < shot.width(); xx += 2)
+                colours.insert(shot.pixel(xx, y));
+        EXPECT_GT(colours.size(), 20u) << name;
+    }
 }
 
 } // namespace
