@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/ws/menu.h"
 #include "host/ws/messages.h"
 #include "host/ws/pointer.h"
 #include "host/ws/queue.h"
@@ -254,6 +255,10 @@ BOOL VellEnableCloseCommand(HWND frame, BOOL enable) {
         return BOOL(TRUE);
     });
     if (ok) runOnOwner(frame, [&] { gui::peerFrameChanged(frame); });
+    // The window menu's Close item shows the same state.
+    if (HWND menu = ok ? VellWindowFromId(frame, VFID_SYSMENU) : 0)
+        VellSendMsg(menu, VMM_SETITEMATTR, VellMpFromShorts(VSC_CLOSE, FALSE),
+                    VellMpFromShorts(VMIA_DISABLED, enable ? 0 : VMIA_DISABLED));
     return ok;
 }
 

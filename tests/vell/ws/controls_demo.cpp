@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
 
     // 3. The installer's dialog, from this program's own resources, run modally.
     after(5000, [&] {
+        VellShowWindow(frame, FALSE); // the dialog alone on the desktop
         HWND dlg = VellLoadDlg(HWND_DESKTOP, 0, installerDlgProc, nullptr, 100, nullptr);
         if (!dlg) {
             std::fprintf(stderr, "controls_demo: dialog 100 not loaded\n");

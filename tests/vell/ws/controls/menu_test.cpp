@@ -364,4 +364,33 @@ TEST_F(MenuTest, AFramesMenuBarOpensPullDownsTheOwnerPreparesAndSendsCommands) {
     EXPECT_EQ(g_heard, expected);
 }
 
+TEST_F(MenuTest, AFramesWindowMenuCarriesItsSystemCommands) {
+    HWND frame = VellCreateFrame(HWND_DESKTOP, 0, nullptr, nullptr, "Window menu", 0, nullptr, 0, nullptr);
+    HWND menu = VellWindowFromId(frame, VFID_SYSMENU);
+    ASSERT_NE(menu, 0u);
+    std::vector<ULONG> ids;
+    for (ULONG pos = 0; pos < ULONG(VellSendMsg(menu, VMM_QUERYITEMCOUNT, 0, 0)); ++pos)
+        ids.push_back(ULONG(VellSendMsg(menu, VMM_ITEMIDFROMPOSITION, pos, 0)));
+    EXPECT_EQ(ids, (std::vector<ULONG>{VSC_RESTORE, VSC_MINIMIZE, VSC_MAXIMIZE, 0xFFFF, VSC_CLOSE}));
+
+    // A disabled Close command shows as a disabled item, which cannot be chosen.
+    VellEnableCloseCommand(frame, FALSE);
+    EXPECT_EQ(VellSendMsg(menu, VMM_QUERYITEMATTR, VellMpFromShorts(VSC_CLOSE, FALSE), VMIA_DISABLED),
+              MRESULT(VMIA_DISABLED));
+    VellPopupMenu(HWND_DESKTOP, frame, menu, 0, 0, 0, VPU_KEYBOARD);
+    EXPECT_FALSE(VellInputMenuItem(menu, VSC_CLOSE));
+    VellDismissMenu(menu);
+
+    // Chosen, Close arrives as the system command and the frame closes.
+    VellEnableCloseCommand(frame, TRUE);
+    EXPECT_EQ(VellSendMsg(menu, VMM_QUERYITEMATTR, VellMpFromShorts(VSC_CLOSE, FALSE), VMIA_DISABLED), 0u);
+    VellPopupMenu(HWND_DESKTOP, frame, menu, 0, 0, 0, VPU_KEYBOARD);
+    EXPECT_TRUE(VellInputMenuItem(menu, VSC_CLOSE));
+    EXPECT_TRUE(vtest::runQtUntil([&] { return !VellIsWindow(frame); }));
+    // A frame without the flag has none.
+    ULONG flags = VFCF_TITLEBAR;
+    HWND plain = VellCreateFrame(HWND_DESKTOP, 0, &flags, nullptr, "Plain", 0, nullptr, 0, nullptr);
+    EXPECT_EQ(VellWindowFromId(plain, VFID_SYSMENU), 0u);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "host/ws/frame.h"
 #include "host/ws/input.h"
 #include "host/ws/messages.h"
 #include "host/ws/pointer.h"
@@ -116,10 +117,18 @@ HWND openSubmenu(HWND menu, USHORT itemId) {
     return sub;
 }
 
+// A choice from a frame's window menu (or a submenu of it) is a system command.
+bool inWindowMenu(HWND menu) {
+    for (HWND m = menu; m && dataOf(m); m = VellQueryWindow(m, VQW_OWNER))
+        if (VellQueryWindowULong(m, VWW_ID) == VFID_SYSMENU) return true;
+    return false;
+}
+
 void itemChosen(HWND menu, USHORT itemId) {
     HWND notice = noticeWindowOf(menu);
+    ULONG msg = inWindowMenu(menu) ? VM_SYSCOMMAND : VM_COMMAND;
     if (HWND root = sessionRootOf(menu)) dismissAll(root);
-    if (notice) VellPostMsg(notice, VM_COMMAND, itemId, VellMpFromShorts(VCMDSRC_MENU, TRUE));
+    if (notice) VellPostMsg(notice, msg, itemId, VellMpFromShorts(VCMDSRC_MENU, TRUE));
 }
 
 void menuClosed(HWND menu) {
