@@ -4,6 +4,9 @@
 // write is committed when it returns (a crash of the process loses none; a power cut may lose the
 // last ones, see docs/decisions.md).
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/types.h"
 
@@ -28,6 +31,10 @@ BOOL VellPrfWriteString(const char* app, const char* key, const char* text);
 // the zero, or 0 (and def copied, when given) when the key is missing.
 ULONG VellPrfQueryString(const char* app, const char* key, const char* def, char* buffer, ULONG size);
 BOOL VellPrfAppExists(const char* app);
+// Every key of app that begins with prefix, with its value, in key order, read in one statement
+// (a folder's known paths, without one query per file); prefix "" gives every key of app in the
+// order written. FALSE when the profile cannot be read.
+BOOL VellPrfQueryPrefix(const char* app, const char* prefix, std::vector<std::pair<std::string, std::string>>* out);
 
 // Opens the profile now (every other call opens it on first use). FALSE when it cannot be used;
 // text (may be NULL) then receives a sentence naming the file, SQLite's own message and what the

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/sys/profile.h"
@@ -79,17 +81,41 @@ BOOL VellFolder::vellPopulate() {
     std::string dir = vellQueryPath();
     DIR* d = ::opendir(dir.c_str());
     if (!d) return FALSE;
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, unsigned char>> entries; // name, type
     while (dirent* e = ::readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-        names.emplace_back(e->d_name);
+        entries.emplace_back(e->d_name, e->d_type);
     }
     ::closedir(d);
 
+    // The paths of this folder the profile knows, in one query rather than one per file.
+    const std::string prefix = dir + "/";
+    std::vector<std::pair<std::string, std::string>> rows;
+    bool listed = dir != "/" && VellPrfQueryPrefix(APP_PATHS, prefix.c_str(), &rows);
+    std::unordered_map<std::string, HOBJECT> recorded; // name -> handle
+    for (auto& [path, value] : rows) {
+        HOBJECT h = 0;
+        if (path.find('/', prefix.size()) != std::string::npos || value.size() != sizeof h) continue;
+        std::memcpy(&h, value.data(), sizeof h);
+        recorded.emplace(path.substr(prefix.size()), h);
+    }
+
     std::vector<VellObject*> present;
-    present.reserve(names.size());
-    for (const auto& n : names)
-        if (VellObject* o = objectForPath(dir + "/" + n)) present.push_back(o);
+    present.reserve(entries.size());
+    for (const auto& [name, type] : entries) {
+        std::string path = prefix + name;
+        VellObject* o = nullptr;
+        // A plain file or folder without a record needs neither a query nor a stat; links and
+        // unknown types are looked at as usual.
+        auto known = recorded.find(name);
+        if (known != recorded.end())
+            o = wakeAt(known->second, path);
+        else if (listed && (type == DT_REG || type == DT_DIR))
+            o = objectForUnrecorded(path, type == DT_DIR);
+        else
+            o = objectForPath(path);
+        if (o) present.push_back(o);
+    }
     // Abstract objects live in the profile under the folder's handle; a folder without a handle has
     // none.
     HOBJECT h;
@@ -131,7 +157,7 @@ BOOL VellFolder::vellPopulate() {
     std::vector<VellObject*> gone;
     {
         std::lock_guard lk(contents_->mu);
-        std::set<VellObject*> now(present.begin(), present.end());
+        std::unordered_set<VellObject*> now(present.begin(), present.end());
         for (VellObject* o : contents_->list)
             if (!now.count(o)) gone.push_back(o);
         contents_->populated = true;

@@ -152,7 +152,13 @@ void waitUnpinned(VellObject* obj);
 // Wakes or creates the object for a full path (a directory becomes a folder, a file a data file,
 // unless its record names another class). NULL when nothing is there.
 VellObject* objectForPath(const std::string& path);
+// The same for a path the caller knows to be clean, to exist (a directory when dir) and to have no
+// record in the profile: a populate's new files, without a query or a stat each.
+VellObject* objectForUnrecorded(const std::string& path, bool dir);
 VellObject* wake(HOBJECT h);
+// Wakes the file-system object of handle h that a populate found at path (from the folder's paths
+// in the profile); objectForPath(path) when the record says otherwise.
+VellObject* wakeAt(HOBJECT h, const std::string& path);
 
 // Deferred saves.
 void requestSave(VellObject* obj);

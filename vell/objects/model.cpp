@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "host/sys/profile.h"
 #include "vell/objects/internal.h"
@@ -44,17 +45,25 @@ std::string parentPath(const std::string& path) {
 }
 
 void loadProperties(VellObject* o, HOBJECT h) {
-    std::string app = objectApp(h);
+    // All of the object's properties in one query: waking a folder's objects costs one per object.
+    std::vector<std::pair<std::string, std::string>> props;
+    VellPrfQueryPrefix(objectApp(h).c_str(), "", &props);
     auto& im = I(o);
-    char buf[VELL_MAX_TITLE * 4];
-    ULONG v = 0, size = sizeof v;
+    auto text = [](const std::string& v) { return std::string(v.c_str(), strnlen(v.data(), v.size())); };
+    auto number = [](const std::string& v, ULONG* out) {
+        if (v.size() == sizeof(ULONG)) std::memcpy(out, v.data(), sizeof(ULONG));
+    };
     std::lock_guard lk(im.mu);
-    if (im.kind == ObjectKind::Abstract && VellPrfQueryString(app.c_str(), "Title", nullptr, buf, sizeof buf))
-        im.title = buf;
-    if (VellPrfQueryData(app.c_str(), "DefaultView", &v, &size) && size == sizeof v) im.defaultView = v;
-    size = sizeof v;
-    if (VellPrfQueryData(app.c_str(), "Flags", &v, &size) && size == sizeof v) im.flags = v;
-    if (VellPrfQueryString(app.c_str(), "ObjectId", nullptr, buf, sizeof buf)) im.objectId = buf;
+    for (auto& [key, value] : props) {
+        if (key == "Title" && im.kind == ObjectKind::Abstract)
+            im.title = text(value).substr(0, VELL_MAX_TITLE * 4 - 1);
+        else if (key == "DefaultView")
+            number(value, &im.defaultView);
+        else if (key == "Flags")
+            number(value, &im.flags);
+        else if (key == "ObjectId")
+            im.objectId = text(value).substr(0, VELL_MAX_TITLE * 4 - 1);
+    }
 }
 
 VellObject* instantiate(const std::string& className, const char* fallback) {
@@ -276,6 +285,10 @@ void waitUnpinned(VellObject* obj) {
     model().cv.wait(lk, [&] { return I(obj).pins == 0; });
 }
 
+namespace {
+VellObject* wakeFromRecord(HOBJECT h, const Record& r);
+} // namespace
+
 VellObject* wake(HOBJECT h) {
     if (!h || !active()) return nullptr;
     if (VellObject* o = awakeByHandle(h)) {
@@ -285,6 +298,23 @@ VellObject* wake(HOBJECT h) {
     }
     Record r;
     if (!readRecord(h, &r)) return nullptr;
+    return wakeFromRecord(h, r);
+}
+
+VellObject* wakeAt(HOBJECT h, const std::string& path) {
+    if (!h || !active()) return nullptr;
+    if (VellObject* o = awakeByHandle(h)) {
+        waitReady(o);
+        touch(o);
+        return o;
+    }
+    Record r;
+    if (!readRecord(h, &r) || r.kind != ObjectKind::FileSystem || r.path != path) return objectForPath(path);
+    return wakeFromRecord(h, r);
+}
+
+namespace {
+VellObject* wakeFromRecord(HOBJECT h, const Record& r) {
     const char* fallback = nullptr; // the class of a file whose class library is gone
     if (r.kind == ObjectKind::FileSystem) {
         struct stat st;
@@ -315,6 +345,7 @@ VellObject* wake(HOBJECT h) {
     joinFolder(obj);
     return obj;
 }
+} // namespace
 
 VellObject* objectForPath(const std::string& rawPath) {
     if (!active() || rawPath.empty()) return nullptr;
@@ -331,6 +362,15 @@ VellObject* objectForPath(const std::string& rawPath) {
     HOBJECT h = handleForPath(path);
     Record r;
     if (h && readRecord(h, &r)) return wake(h);
+    return objectForUnrecorded(path, dir);
+}
+
+VellObject* objectForUnrecorded(const std::string& path, bool dir) {
+    if (VellObject* o = awakeByPath(path)) {
+        waitReady(o);
+        touch(o);
+        return o;
+    }
     const char* cls = dir ? (path == desktopPath() ? "VellDesktop" : "VellFolder") : "VellDataFile";
     VellObject* obj = instantiate(cls, nullptr);
     if (!obj) return nullptr;

@@ -113,9 +113,9 @@ class Statement {
     }
     bool row() { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
     bool run() { return stmt_ && sqlite3_step(stmt_) == SQLITE_DONE; }
-    std::string column() {
-        auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, 0));
-        return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, 0)));
+    std::string column(int i = 0) {
+        auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+        return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
     }
 
   private:
@@ -131,6 +131,8 @@ const char* const SQL_DELETE_APP = "DELETE FROM profile WHERE app = ?1";
 const char* const SQL_DELETE_KEY = "DELETE FROM profile WHERE app = ?1 AND key = ?2";
 const char* const SQL_WRITE = "INSERT INTO profile (app, key, value) VALUES (?1, ?2, ?3) "
                               "ON CONFLICT (app, key) DO UPDATE SET value = excluded.value";
+const char* const SQL_PREFIX = "SELECT key, value FROM profile WHERE app = ?1 AND key >= ?2 AND key < ?3 ORDER BY key";
+const char* const SQL_ALL_OF_APP = "SELECT key, value FROM profile WHERE app = ?1 ORDER BY rowid";
 const char* const SQL_APP_EXISTS = "SELECT 1 FROM profile WHERE app = ?1 LIMIT 1";
 const char* const SQL_BEGIN = "BEGIN IMMEDIATE";
 const char* const SQL_COMMIT = "COMMIT";
@@ -240,6 +242,27 @@ BOOL VellPrfAppExists(const char* app) {
     if (!app) return FALSE;
     std::lock_guard lk(g_lock);
     return Statement(SQL_APP_EXISTS).text(app).row();
+}
+
+BOOL VellPrfQueryPrefix(const char* app, const char* prefix, std::vector<std::pair<std::string, std::string>>* out) {
+    if (!app || !prefix || !out) return FALSE;
+    out->clear();
+    std::lock_guard lk(g_lock);
+    if (!*prefix) {
+        Statement s(SQL_ALL_OF_APP);
+        s.text(app);
+        while (s.row()) out->emplace_back(s.column(0), s.column(1));
+        return database() != nullptr;
+    }
+    // Keys compare as bytes: those beginning with the prefix lie below the prefix whose last byte
+    // is one higher.
+    std::string upper = prefix;
+    if (static_cast<unsigned char>(upper.back()) == 0xFF) return FALSE;
+    upper.back() = char(upper.back() + 1);
+    Statement s(SQL_PREFIX);
+    s.text(app).text(prefix).text(upper.c_str());
+    while (s.row()) out->emplace_back(s.column(0), s.column(1));
+    return database() != nullptr;
 }
 
 BOOL VellPrfTransact(const std::function<bool()>& body) {
