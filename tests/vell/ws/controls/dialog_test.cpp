@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
@@ -139,6 +140,10 @@ TEST_F(DialogTest, TheTemplateMakesAQDialogWithItsControlsPlacedFromDialogUnits)
     ASSERT_NE(okButton, nullptr);
     EXPECT_TRUE(okButton->isDefault());
     EXPECT_EQ(okButton->text(), QString("&OK"));
+    auto* label = qobject_cast<QLabel*>(vell::ws::peerOf(VellWindowFromId(dlg, 0xFFFF)));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_GT(label->heightForWidth(label->width()), label->fontMetrics().height()); // two lines at least
 }
 
 TEST_F(DialogTest, TheEntryFieldKeepsItsLimitAndTheCheckBoxToggles) {
