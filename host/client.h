@@ -48,11 +48,20 @@ BOOL VellClientListClasses(std::vector<VellClientClass>* out);
 HOBJECT VellClientCreateObject(const char* className, const char* title, const char* setupString,
                                const char* location, ULONG option);
 // The vellSetup hook's answer. FALSE with VellClientLastError() == VELL_OK means the hook said
-// FALSE; any other code means the setup string never reached the object.
-BOOL VellClientSetObjectData(const char* object, const char* setupString);
+// FALSE; any other code means the setup string never reached the object. refused (may be NULL)
+// receives the keywords the object named as refused (host/objects/setup_report.h).
+BOOL VellClientSetObjectData(const char* object, const char* setupString, std::vector<std::string>* refused = nullptr);
 BOOL VellClientSetObjectData(HOBJECT handle, const char* setupString);
 BOOL VellClientDestroyObject(const char* object);
 BOOL VellClientDestroyObject(HOBJECT handle);
+
+// Copy, move or shadow an object into a folder, or create a new object from a template there
+// (title NULL or "" keeps the template's). The new object's handle (a move keeps the object's
+// own), 0 on failure.
+HOBJECT VellClientCopyObject(const char* object, const char* folder);
+HOBJECT VellClientMoveObject(const char* object, const char* folder);
+HOBJECT VellClientCreateShadow(const char* object, const char* folder);
+HOBJECT VellClientCreateFromTemplate(const char* templ, const char* folder, const char* title);
 
 struct VellClientObjectInfo {
     HOBJECT handle = 0;

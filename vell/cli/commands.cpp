@@ -42,6 +42,48 @@ bool parseShm(const std::string& arg, std::string* name, ULONG* size) {
     return true;
 }
 
+// a without flag; true when flag was there.
+bool takeFlag(const Args& args, const char* flag, Args* a) {
+    bool found = false;
+    for (auto& x : args) {
+        if (x == flag)
+            found = true;
+        else
+            a->push_back(x);
+    }
+    return found;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; other bytes (UTF-8) as they are.
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// The four commands that place an object in a folder: OBJECT FOLDER in, the new handle out.
+int placed(HOBJECT h) {
+    if (!h) return refused();
+    std::printf("%s\n", hex(h).c_str());
+    return kDone;
+}
+
 void printHex(const unsigned char* bytes, ULONG size) {
     for (ULONG i = 0; i < size; ++i) std::printf("%02x%c", bytes[i], (i % 16 == 15 || i + 1 == size) ? '\n' : ' ');
 }
@@ -119,11 +161,13 @@ int cmdSetup(const Args& args) {
             return kRefused;
         }
     }
-    BOOL answer = VellClientSetObjectData(a[0].c_str(), a[1].c_str());
+    std::vector<std::string> refusedKeywords;
+    BOOL answer = VellClientSetObjectData(a[0].c_str(), a[1].c_str(), &refusedKeywords);
     int status = kDone;
     if (VellClientLastError() != VELL_OK) {
         status = refused();
     } else {
+        for (auto& k : refusedKeywords) std::fprintf(stderr, "vell: the object refused %s\n", k.c_str());
         std::printf("%s\n", answer ? "TRUE" : "FALSE");
         if (block) printHex(static_cast<const unsigned char*>(block), shmSize);
     }
@@ -146,23 +190,66 @@ int cmdOpen(const Args& a) {
     return kDone;
 }
 
-int cmdQuery(const Args& a) {
+int cmdQuery(const Args& args) {
+    Args a;
+    bool json = takeFlag(args, "--json", &a);
     int st;
-    if (!count(a, 1, 1, "query OBJECT", &st)) return st;
+    if (!count(a, 1, 1, "query OBJECT [--json]", &st)) return st;
     VellClientObjectInfo info;
     if (!VellClientQueryObject(a[0].c_str(), &info)) return refused();
+    if (json) {
+        std::printf("{\"handle\": %s, \"class\": %s, \"title\": %s, \"folder\": %s, \"path\": %s}\n",
+                    jsonText(hex(info.handle)).c_str(), jsonText(info.className).c_str(),
+                    jsonText(info.title).c_str(), jsonText(hex(info.folder)).c_str(), jsonText(info.path).c_str());
+        return kDone;
+    }
     std::printf("handle: %s\nclass: %s\ntitle: %s\nfolder: %s\npath: %s\n", hex(info.handle).c_str(),
                 info.className.c_str(), info.title.c_str(), hex(info.folder).c_str(), info.path.c_str());
     return kDone;
 }
 
-int cmdContents(const Args& a) {
+int cmdContents(const Args& args) {
+    Args a;
+    bool json = takeFlag(args, "--json", &a);
     int st;
-    if (!count(a, 1, 1, "contents FOLDER", &st)) return st;
+    if (!count(a, 1, 1, "contents FOLDER [--json]", &st)) return st;
     std::vector<VellClientContent> items;
     if (!VellClientListContents(a[0].c_str(), &items)) return refused();
+    if (json) {
+        std::printf("[");
+        for (size_t i = 0; i < items.size(); ++i)
+            std::printf("%s\n  {\"handle\": %s, \"class\": %s, \"title\": %s}", i ? "," : "",
+                        jsonText(hex(items[i].handle)).c_str(), jsonText(items[i].className).c_str(),
+                        jsonText(items[i].title).c_str());
+        std::printf("%s]\n", items.empty() ? "" : "\n");
+        return kDone;
+    }
     for (auto& c : items) std::printf("%s\t%s\t%s\n", hex(c.handle).c_str(), c.className.c_str(), c.title.c_str());
     return kDone;
+}
+
+int cmdCopy(const Args& a) {
+    int st;
+    if (!count(a, 2, 2, "copy OBJECT FOLDER", &st)) return st;
+    return placed(VellClientCopyObject(a[0].c_str(), a[1].c_str()));
+}
+
+int cmdMove(const Args& a) {
+    int st;
+    if (!count(a, 2, 2, "move OBJECT FOLDER", &st)) return st;
+    return placed(VellClientMoveObject(a[0].c_str(), a[1].c_str()));
+}
+
+int cmdShadow(const Args& a) {
+    int st;
+    if (!count(a, 2, 2, "shadow OBJECT FOLDER", &st)) return st;
+    return placed(VellClientCreateShadow(a[0].c_str(), a[1].c_str()));
+}
+
+int cmdFromTemplate(const Args& a) {
+    int st;
+    if (!count(a, 2, 3, "from-template TEMPLATE FOLDER [TITLE]", &st)) return st;
+    return placed(VellClientCreateFromTemplate(a[0].c_str(), a[1].c_str(), a.size() == 3 ? a[2].c_str() : ""));
 }
 
 } // namespace vell::cli

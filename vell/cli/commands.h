@@ -23,5 +23,9 @@ int cmdDestroy(const Args& a);
 int cmdOpen(const Args& a);
 int cmdQuery(const Args& a);
 int cmdContents(const Args& a);
+int cmdCopy(const Args& a);
+int cmdMove(const Args& a);
+int cmdShadow(const Args& a);
+int cmdFromTemplate(const Args& a);
 
 } // namespace vell::cli

@@ -17,16 +17,23 @@ const char kUsageText[] =
     "  create CLASS TITLE SETUP LOCATION [--update|--replace]\n"
     "                                 create an object in the folder LOCATION; prints its handle\n"
     "  setup OBJECT SETUP [--shm NAME:SIZE]\n"
-    "                                 apply a setup string; prints TRUE or FALSE (the object's answer).\n"
+    "                                 apply a setup string; prints TRUE or FALSE (the object's answer)\n"
+    "                                 and, on standard error, each keyword the object refused.\n"
     "                                 --shm creates the named shared memory block first and prints\n"
     "                                 its bytes in hexadecimal afterwards\n"
     "  destroy OBJECT                 destroy an object\n"
     "  open OBJECT [VIEW]             open a view (DEFAULT, CONTENTS, SETTINGS, ... or a view id)\n"
-    "  query OBJECT                   print handle, class, title, folder and path\n"
-    "  contents FOLDER                populate a folder and list it: handle, class, title (tab-separated)\n"
+    "  query OBJECT [--json]          print handle, class, title, folder and path\n"
+    "  contents FOLDER [--json]       populate a folder and list it: handle, class, title (tab-separated)\n"
+    "  copy OBJECT FOLDER             copy an object into a folder; prints the copy's handle\n"
+    "  move OBJECT FOLDER             move an object into a folder; prints its handle\n"
+    "  shadow OBJECT FOLDER           make a shadow of an object in a folder; prints the shadow's handle\n"
+    "  from-template TEMPLATE FOLDER [TITLE]\n"
+    "                                 create an object from a template in a folder; prints its handle\n"
     "\n"
     "OBJECT is a handle (0x10001), an object id (\"<VELL_DESKTOP>\") or a path inside the desktop.\n"
     "Every command but shell needs a running shell for the same VELL_HOME on the session bus.\n"
+    "--json prints the answer as JSON for scripts (handles as \"0x...\" texts).\n"
     "Exit status: 0 done, 1 refused (reason on standard error), 2 usage error.\n";
 
 struct Command {
@@ -38,6 +45,8 @@ const Command kCommands[] = {
     {"classes", vell::cli::cmdClasses}, {"register", vell::cli::cmdRegister}, {"deregister", vell::cli::cmdDeregister},
     {"create", vell::cli::cmdCreate},   {"setup", vell::cli::cmdSetup},       {"destroy", vell::cli::cmdDestroy},
     {"open", vell::cli::cmdOpen},       {"query", vell::cli::cmdQuery},       {"contents", vell::cli::cmdContents},
+    {"copy", vell::cli::cmdCopy},       {"move", vell::cli::cmdMove},         {"shadow", vell::cli::cmdShadow},
+    {"from-template", vell::cli::cmdFromTemplate},
 };
 
 bool isHelp(const char* a) { return !std::strcmp(a, "--help") || !std::strcmp(a, "-h") || !std::strcmp(a, "help"); }

@@ -1,25 +1,27 @@
 #pragma once
-// What the shell and its clients agree on: the bus name of the shell serving a VELL_HOME, the
-// object path and interface of its service, and how host error codes travel as D-Bus errors.
+// The protocol's names as Qt needs them: the bus name of the shell serving a VELL_HOME, and how
+// host error codes travel as D-Bus errors (host/shell/protocol.h has the table).
 #include <QString>
+#include <chrono>
 #include <string>
 
+#include "host/shell/protocol.h"
 #include "host/types.h"
 
 namespace vell::shell {
 
-inline constexpr const char* kObjectPath = "/io/vell/Shell";
-inline constexpr const char* kInterface = "io.vell.Shell";
-
-// "io.vell.Shell.h<hex>": one name per home, from a hash of its canonical path, so shells of
-// different homes run side by side on one bus and two spellings of one home meet on one name.
+// The bus name of the shell serving home (see protocol::kBusNamePrefix).
 QString busNameForHome(const std::string& home);
 // The name for VellHomeDir().
 QString busName();
 
-// Error codes travel as "io.vell.Shell.Error.<Name>"; the message text says what was wrong.
+// The D-Bus error name for a host code.
 QString errorName(APIRET code);
-// The code for an error name; unknown names (a D-Bus transport error, say) give 0.
+// The code for an error name; names outside the protocol (a D-Bus transport error, say) give 0.
 APIRET errorCode(const QString& name);
+
+// The request time limit of this process's environment (protocol::kRequestTimeLimitVariable when
+// set: tests shorten it), else protocol::kRequestTimeLimitMs.
+std::chrono::milliseconds requestTimeLimit();
 
 } // namespace vell::shell

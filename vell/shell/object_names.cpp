@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <strings.h>
 
-#include "vell/shell/operations.h"
+#include "vell/shell/requests.h"
 
 namespace vell::shell {
 

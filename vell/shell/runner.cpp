@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -130,14 +129,6 @@ bool RequestRunner::stop(std::chrono::milliseconds wait) {
         if (r->claim()) r->late();
     std::unique_lock lk(state_->mu);
     return state_->cv.wait_for(lk, wait, [&] { return state_->busyWorkers == 0; });
-}
-
-std::chrono::milliseconds requestTimeLimit() {
-    if (const char* v = std::getenv("VELL_SHELL_REQUEST_TIMEOUT_MS")) {
-        long ms = std::strtol(v, nullptr, 10);
-        if (ms > 0) return std::chrono::milliseconds(ms);
-    }
-    return std::chrono::seconds(20);
 }
 
 } // namespace vell::shell

@@ -34,8 +34,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// The request time-out: VELL_SHELL_REQUEST_TIMEOUT_MS when set (tests shorten it), else 20 s, so
-// that a client's 25 s call time-out still hears the shell's own answer.
-std::chrono::milliseconds requestTimeLimit();
-
 } // namespace vell::shell

@@ -7,7 +7,7 @@
 #include "host/client.h"
 #include "vell/shell/bus.h"
 #include "vell/shell/guarded.h"
-#include "vell/shell/operations.h"
+#include "vell/shell/requests.h"
 
 namespace vell::shell {
 
@@ -85,9 +85,13 @@ uint ShellService::CreateObject(const QString& className, const QString& title, 
     return 0;
 }
 
-bool ShellService::SetObjectData(const QString& object, const QString& setup, const QDBusMessage& msg) {
+bool ShellService::SetObjectData(const QString& object, const QString& setup, const QDBusMessage& msg, QStringList&) {
     defer(msg, [msg, o = str(object), s = str(setup)] {
-        return reply(msg, setObjectData(o, s), [](BOOL b) { return QVariantList{bool(b)}; });
+        return reply(msg, setObjectData(o, s), [](const SetupAnswer& v) {
+            QStringList refused;
+            for (auto& k : v.refused) refused.append(qstr(k));
+            return QVariantList{bool(v.answer), refused};
+        });
     });
     return false;
 }
@@ -140,6 +144,33 @@ uint ShellService::OpenView(const QString& object, const QString& view, const QD
             return msg.createErrorReply(errorName(VELLERR_TIMEOUT),
                                         QStringLiteral("the window thread did not open the view in time"));
         return reply(msg, *result, [](HWND h) { return QVariantList{uint(h)}; });
+    });
+    return 0;
+}
+
+namespace {
+QVariantList handleValue(HOBJECT h) { return QVariantList{uint(h)}; }
+} // namespace
+
+uint ShellService::CopyObject(const QString& object, const QString& folder, const QDBusMessage& msg) {
+    defer(msg, [msg, o = str(object), f = str(folder)] { return reply(msg, copyObject(o, f), handleValue); });
+    return 0;
+}
+
+uint ShellService::MoveObject(const QString& object, const QString& folder, const QDBusMessage& msg) {
+    defer(msg, [msg, o = str(object), f = str(folder)] { return reply(msg, moveObject(o, f), handleValue); });
+    return 0;
+}
+
+uint ShellService::CreateShadow(const QString& object, const QString& folder, const QDBusMessage& msg) {
+    defer(msg, [msg, o = str(object), f = str(folder)] { return reply(msg, createShadow(o, f), handleValue); });
+    return 0;
+}
+
+uint ShellService::CreateFromTemplate(const QString& templ, const QString& folder, const QString& title,
+                                      const QDBusMessage& msg) {
+    defer(msg, [msg, t = str(templ), f = str(folder), ti = str(title)] {
+        return reply(msg, createFromTemplate(t, f, ti), handleValue);
     });
     return 0;
 }

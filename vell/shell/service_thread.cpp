@@ -41,16 +41,16 @@ void ServiceThread::run() {
     }
     {
         ShellService service(conn, runner_);
-        if (!conn.registerObject(QString::fromLatin1(kObjectPath), &service, QDBusConnection::ExportAllSlots)) {
+        if (!conn.registerObject(QString::fromLatin1(protocol::kObjectPath), &service, QDBusConnection::ExportAllSlots)) {
             ready_.set_value("cannot register the service object: " + conn.lastError().message().toStdString());
         } else if (!conn.registerService(busName_)) {
-            conn.unregisterObject(QString::fromLatin1(kObjectPath));
+            conn.unregisterObject(QString::fromLatin1(protocol::kObjectPath));
             ready_.set_value("another shell already serves " + busName_.toStdString() + " on this bus");
         } else {
             ready_.set_value("");
             exec();
             conn.unregisterService(busName_);
-            conn.unregisterObject(QString::fromLatin1(kObjectPath));
+            conn.unregisterObject(QString::fromLatin1(protocol::kObjectPath));
         }
     }
     QDBusConnection::disconnectFromBus(kConnectionName);

@@ -13,7 +13,7 @@
 #include "vell/shell/bus.h"
 #include "vell/shell/display.h"
 #include "vell/shell/instance.h"
-#include "vell/shell/operations.h"
+#include "vell/shell/requests.h"
 #include "vell/shell/quit_signals.h"
 #include "vell/shell/runner.h"
 #include "vell/shell/service_thread.h"

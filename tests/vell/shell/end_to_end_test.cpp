@@ -59,6 +59,11 @@ TEST_F(ShellProcess, SetupPrintsTheHooksFalseAndStillSucceeds) {
     RunResult r = vell({"setup", h, "REFUSE=YES;"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "FALSE\n");
+    // The keyword the hook named as refused, for the script writer.
+    EXPECT_EQ(r.err, "vell: the object refused REFUSE\n");
+    RunResult fine = vell({"setup", h, "NOTE=x;"});
+    EXPECT_EQ(fine.out, "TRUE\n");
+    EXPECT_EQ(fine.err, "");
 }
 
 TEST_F(ShellProcess, ObjectsAreNamedByHandleIdOrPath) {

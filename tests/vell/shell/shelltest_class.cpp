@@ -1,6 +1,6 @@
 // SHELLTEST.DLL: a class library for the shell's end-to-end tests, built by the class-library
 // convention. ShTestThing is an abstract object with a note kept in its saved state and setup
-// keywords that answer through named shared memory, refuse, fault or take their time.
+// keywords that answer through named shared memory, refuse (and say so), fault or take their time.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/objects/objects.h"
+#include "host/objects/setup_report.h"
 #include "host/sys/shm.h"
 #include "host/sys/thread.h"
 
@@ -37,7 +38,10 @@ public:
         BOOL ok = VellAbstract::vellSetup(s);
         // After the base, so a TITLE in the same string shows in the answer.
         if (VellScanSetupString(s, "SHMWRITE", value, sizeof value)) writeShared(value);
-        if (VellScanSetupString(s, "REFUSE", nullptr, 0)) ok = FALSE;
+        if (VellScanSetupString(s, "REFUSE", nullptr, 0)) {
+            VellSetupRefused("REFUSE");
+            ok = FALSE;
+        }
         return ok;
     }
     BOOL vellSaveState() override {

@@ -9,12 +9,13 @@
 #include <QDBusMetaType>
 #include <cstring>
 
+#include "host/shell/protocol.h"
 #include "host/sys/profile.h"
 #include "vell/shell/bus.h"
-#include "vell/shell/runner.h"
 #include "vell/shell/types.h"
 
 using namespace vell::shell;
+namespace protocol = vell::protocol;
 
 namespace {
 
@@ -41,18 +42,19 @@ std::string noShellText() {
 }
 
 // One method call to the shell; an error reply becomes the thread's error and an invalid reply.
-QDBusMessage call(const char* method, const QVariantList& args) {
+QDBusMessage call(const protocol::Method& method, const QVariantList& args) {
     registerBusTypes();
     QDBusConnection conn = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection);
     if (!conn.isConnected()) {
         fail(VELLERR_NO_SHELL, "no D-Bus session bus (is DBUS_SESSION_BUS_ADDRESS set?), so no shell can be reached");
         return {};
     }
-    QDBusMessage m = QDBusMessage::createMethodCall(busName(), QString::fromLatin1(kObjectPath),
-                                                    QString::fromLatin1(kInterface), QString::fromLatin1(method));
+    QDBusMessage m = QDBusMessage::createMethodCall(busName(), QString::fromLatin1(protocol::kObjectPath),
+                                                    QString::fromLatin1(protocol::kInterface),
+                                                    QString::fromLatin1(method.name));
     m.setArguments(args);
     // A little longer than the shell's own limit, so the shell's time-out answer arrives first.
-    QDBusMessage r = conn.call(m, QDBus::Block, int(requestTimeLimit().count()) + 5000);
+    QDBusMessage r = conn.call(m, QDBus::Block, int(requestTimeLimit().count() + protocol::kClientMarginMs));
     if (r.type() == QDBusMessage::ReplyMessage) {
         succeed();
         return r;
@@ -94,13 +96,13 @@ BOOL VellClientPing() {
 }
 
 BOOL VellClientRegisterClass(const char* className, const char* module) {
-    return ok(call("RegisterClass", {q(className), q(module)}));
+    return ok(call(protocol::kRegisterClass, {q(className), q(module)}));
 }
 
-BOOL VellClientDeregisterClass(const char* className) { return ok(call("DeregisterClass", {q(className)})); }
+BOOL VellClientDeregisterClass(const char* className) { return ok(call(protocol::kDeregisterClass, {q(className)})); }
 
 BOOL VellClientListClasses(std::vector<VellClientClass>* out) {
-    QDBusMessage r = call("ListClasses", {});
+    QDBusMessage r = call(protocol::kListClasses, {});
     if (!ok(r)) return FALSE;
     if (out) {
         out->clear();
@@ -142,27 +144,31 @@ BOOL VellClientEnumClasses(void* buffer, ULONG* size) {
 
 HOBJECT VellClientCreateObject(const char* className, const char* title, const char* setupString,
                                const char* location, ULONG option) {
-    QDBusMessage r = call("CreateObject", {q(className), q(title), q(setupString), q(location), uint(option)});
+    QDBusMessage r = call(protocol::kCreateObject, {q(className), q(title), q(setupString), q(location), uint(option)});
     return ok(r) ? HOBJECT(arg<uint>(r, 0)) : 0;
 }
 
-BOOL VellClientSetObjectData(const char* object, const char* setupString) {
-    QDBusMessage r = call("SetObjectData", {q(object), q(setupString)});
-    return ok(r) && arg<bool>(r, 0) ? TRUE : FALSE;
+BOOL VellClientSetObjectData(const char* object, const char* setupString, std::vector<std::string>* refused) {
+    if (refused) refused->clear();
+    QDBusMessage r = call(protocol::kSetObjectData, {q(object), q(setupString)});
+    if (!ok(r)) return FALSE;
+    if (refused)
+        for (auto& k : arg<QStringList>(r, 1)) refused->push_back(k.toStdString());
+    return arg<bool>(r, 0) ? TRUE : FALSE;
 }
 
 BOOL VellClientSetObjectData(HOBJECT handle, const char* setupString) {
     return VellClientSetObjectData(("0x" + QString::number(handle, 16)).toStdString().c_str(), setupString);
 }
 
-BOOL VellClientDestroyObject(const char* object) { return ok(call("DestroyObject", {q(object)})); }
+BOOL VellClientDestroyObject(const char* object) { return ok(call(protocol::kDestroyObject, {q(object)})); }
 
 BOOL VellClientDestroyObject(HOBJECT handle) {
     return VellClientDestroyObject(("0x" + QString::number(handle, 16)).toStdString().c_str());
 }
 
 BOOL VellClientQueryObject(const char* object, VellClientObjectInfo* out) {
-    QDBusMessage r = call("QueryObject", {q(object)});
+    QDBusMessage r = call(protocol::kQueryObject, {q(object)});
     if (!ok(r)) return FALSE;
     if (out) {
         out->handle = arg<uint>(r, 0);
@@ -180,7 +186,7 @@ HOBJECT VellClientQueryObjectHandle(const char* object) {
 }
 
 BOOL VellClientListContents(const char* folder, std::vector<VellClientContent>* out) {
-    QDBusMessage r = call("ListContents", {q(folder)});
+    QDBusMessage r = call(protocol::kListContents, {q(folder)});
     if (!ok(r)) return FALSE;
     if (out) {
         out->clear();
@@ -191,8 +197,28 @@ BOOL VellClientListContents(const char* folder, std::vector<VellClientContent>* 
 }
 
 BOOL VellClientOpenView(const char* object, const char* view, HWND* frame) {
-    QDBusMessage r = call("OpenView", {q(object), q(view)});
+    QDBusMessage r = call(protocol::kOpenView, {q(object), q(view)});
     if (!ok(r)) return FALSE;
     if (frame) *frame = HWND(arg<uint>(r, 0));
     return TRUE;
+}
+
+namespace {
+HOBJECT handleOf(const QDBusMessage& r) { return ok(r) ? HOBJECT(arg<uint>(r, 0)) : 0; }
+} // namespace
+
+HOBJECT VellClientCopyObject(const char* object, const char* folder) {
+    return handleOf(call(protocol::kCopyObject, {q(object), q(folder)}));
+}
+
+HOBJECT VellClientMoveObject(const char* object, const char* folder) {
+    return handleOf(call(protocol::kMoveObject, {q(object), q(folder)}));
+}
+
+HOBJECT VellClientCreateShadow(const char* object, const char* folder) {
+    return handleOf(call(protocol::kCreateShadow, {q(object), q(folder)}));
+}
+
+HOBJECT VellClientCreateFromTemplate(const char* templ, const char* folder, const char* title) {
+    return handleOf(call(protocol::kCreateFromTemplate, {q(templ), q(folder), q(title)}));
 }

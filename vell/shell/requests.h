@@ -1,19 +1,19 @@
 #pragma once
-// The requests other programs make of the shell, as plain functions on the object model. Every
-// argument comes from outside the process: each is checked here (length, form, what it names) and
-// every refusal carries a code and a text that says what was wrong. The D-Bus service is a thin
-// layer over these.
+// The handlers of the D-Bus service's requests (host/shell/protocol.h), as plain functions on the
+// object model. Every argument comes from outside the process: each is checked here (length, form,
+// what it names) and every refusal carries a code and a text that says what was wrong. The D-Bus
+// service is a thin layer over these.
 #include <string>
 #include <vector>
 
 #include "host/objects/objects.h"
+#include "host/shell/protocol.h"
 
 namespace vell::shell {
 
-// Longest texts accepted from a client.
-inline constexpr size_t kMaxSetup = 64 * 1024; // setup strings
-inline constexpr size_t kMaxName = 1024;       // class names, titles, modules, view names
-inline constexpr size_t kMaxObject = 4096;     // object names (handle text, id, path)
+using protocol::kMaxName;
+using protocol::kMaxObject;
+using protocol::kMaxSetup;
 
 template <class T>
 struct Answer {
@@ -46,8 +46,11 @@ Answer<std::vector<ClassEntry>> listClasses();
 
 Answer<HOBJECT> createObject(const std::string& className, const std::string& title, const std::string& setup,
                              const std::string& location, ULONG option);
-// The value is the vellSetup hook's answer.
-Answer<BOOL> setObjectData(const std::string& object, const std::string& setup);
+struct SetupAnswer {
+    BOOL answer = FALSE;               // the vellSetup hook's answer
+    std::vector<std::string> refused; // the keywords it named as refused (host/objects/setup_report.h)
+};
+Answer<SetupAnswer> setObjectData(const std::string& object, const std::string& setup);
 Answer<bool> destroyObject(const std::string& object);
 
 struct ObjectInfo {
@@ -65,6 +68,14 @@ struct ContentEntry {
     std::string title;
 };
 Answer<std::vector<ContentEntry>> listContents(const std::string& folder);
+
+// Copy, move and shadow an object into a folder, and create an object from a template there
+// (title "" keeps the template's). The value is the new object's handle (a move keeps the
+// object's own).
+Answer<HOBJECT> copyObject(const std::string& object, const std::string& folder);
+Answer<HOBJECT> moveObject(const std::string& object, const std::string& folder);
+Answer<HOBJECT> createShadow(const std::string& object, const std::string& folder);
+Answer<HOBJECT> createFromTemplate(const std::string& templ, const std::string& folder, const std::string& title);
 
 // A view name ("DEFAULT", "CONTENTS", ...) or number; "" is the default view.
 Answer<ULONG> parseView(const std::string& view);

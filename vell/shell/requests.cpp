@@ -1,9 +1,10 @@
 // The requests of other programs carried out on the object model.
-#include "vell/shell/operations.h"
+#include "vell/shell/requests.h"
 
 #include <vector>
 
 #include "host/client.h"
+#include "host/objects/setup_report.h"
 #include "host/sys/module.h"
 
 namespace vell::shell {
@@ -152,12 +153,14 @@ Answer<HOBJECT> createObject(const std::string& className, const std::string& ti
     }
 }
 
-Answer<BOOL> setObjectData(const std::string& object, const std::string& setup) {
-    Answer<BOOL> a;
+Answer<SetupAnswer> setObjectData(const std::string& object, const std::string& setup) {
+    Answer<SetupAnswer> a;
     if (tooLong("setup string", setup, kMaxSetup, &a)) return a;
     auto o = resolveObject(object);
-    if (!o.ok()) return refuse<BOOL>(o.code, o.text);
-    a.value = o.value->vellSetup(setup.c_str()) ? TRUE : FALSE;
+    if (!o.ok()) return refuse<SetupAnswer>(o.code, o.text);
+    VellSetupRefusals refusals;
+    a.value.answer = o.value->vellSetup(setup.c_str()) ? TRUE : FALSE;
+    a.value.refused = refusals.keywords();
     return a;
 }
 
@@ -201,6 +204,82 @@ Answer<std::vector<ContentEntry>> listContents(const std::string& folderName) {
     for (VellObject* c = folder->vellQueryContent(nullptr); c; c = folder->vellQueryContent(c))
         a.value.push_back({c->vellQueryHandle(), c->vellGetClassName(), c->vellQueryTitle()});
     folder->vellReleaseObjectMutexSem();
+    return a;
+}
+
+namespace {
+
+// The object and the target folder of a copy, move, shadow or template request, both checked.
+struct Placement {
+    VellObject* object = nullptr;
+    VellFolder* folder = nullptr;
+};
+
+Answer<Placement> place(const std::string& object, const std::string& folderName) {
+    Answer<Placement> a;
+    auto o = resolveObject(object);
+    if (!o.ok()) return refuse<Placement>(o.code, o.text);
+    auto f = resolveObject(folderName);
+    if (!f.ok()) return refuse<Placement>(f.code, "target folder: " + f.text);
+    a.value.folder = dynamic_cast<VellFolder*>(f.value);
+    if (!a.value.folder) return refuse<Placement>(VELLERR_INVALID_PARAMETER, folderName + " is not a folder");
+    a.value.object = o.value;
+    return a;
+}
+
+// The answer for an operation whose result is made (NULL when it failed): a refusal that names the
+// object's style when that forbids the operation, else one that says the operation itself failed.
+Answer<HOBJECT> made(VellObject* made, VellObject* object, ULONG forbidding, const std::string& what,
+                     const std::string& objectName, const std::string& folderName) {
+    Answer<HOBJECT> a;
+    if (made) {
+        a.value = made->vellQueryHandle();
+        return a;
+    }
+    if (object->vellQueryStyle() & forbidding)
+        return refuse<HOBJECT>(VELLERR_NOT_ALLOWED, objectName + " (" + object->vellQueryTitle() + ") may not be " + what);
+    return refuse<HOBJECT>(VELLERR_SHELL_FAILED, objectName + " (" + object->vellQueryTitle() + ") could not be " +
+                                                      what + " into " + folderName +
+                                                      " (a folder into itself, a full disk or no free name)");
+}
+
+} // namespace
+
+Answer<HOBJECT> copyObject(const std::string& object, const std::string& folder) {
+    auto p = place(object, folder);
+    if (!p.ok()) return refuse<HOBJECT>(p.code, p.text);
+    VellObject* copy = p.value.object->vellCopy(p.value.folder, FALSE);
+    return made(copy, p.value.object, VELL_STYLE_NOCOPY, "copied", object, folder);
+}
+
+Answer<HOBJECT> moveObject(const std::string& object, const std::string& folder) {
+    auto p = place(object, folder);
+    if (!p.ok()) return refuse<HOBJECT>(p.code, p.text);
+    if (p.value.object == VellQueryDesktop()) return refuse<HOBJECT>(VELLERR_NOT_ALLOWED, "the desktop cannot be moved");
+    bool moved = p.value.object->vellMoveObject(p.value.folder);
+    return made(moved ? p.value.object : nullptr, p.value.object, VELL_STYLE_NOMOVE, "moved", object, folder);
+}
+
+Answer<HOBJECT> createShadow(const std::string& object, const std::string& folder) {
+    auto p = place(object, folder);
+    if (!p.ok()) return refuse<HOBJECT>(p.code, p.text);
+    VellObject* shadow = p.value.object->vellCreateShadow(p.value.folder, FALSE);
+    return made(shadow, p.value.object, VELL_STYLE_NOSHADOW, "shadowed", object, folder);
+}
+
+Answer<HOBJECT> createFromTemplate(const std::string& templ, const std::string& folder, const std::string& title) {
+    Answer<HOBJECT> a;
+    if (tooLong("title", title, kMaxName, &a)) return a;
+    auto p = place(templ, folder);
+    if (!p.ok()) return refuse<HOBJECT>(p.code, p.text);
+    if (!(p.value.object->vellQueryStyle() & VELL_STYLE_TEMPLATE))
+        return refuse<HOBJECT>(VELLERR_INVALID_PARAMETER,
+                               templ + " (" + p.value.object->vellQueryTitle() + ") is not a template");
+    VellObject* fresh = p.value.object->vellCreateFromTemplate(p.value.folder, FALSE);
+    a = made(fresh, p.value.object, 0, "created from", templ, folder);
+    if (a.ok() && !title.empty() && !fresh->vellSetTitle(title.c_str()))
+        return refuse<HOBJECT>(VELLERR_BAD_TITLE, "the new object " + handleText(a.value) + " was made, but title '" +
+                                                      title + "' cannot name it");
     return a;
 }
 
