@@ -165,7 +165,7 @@ BOOL VellFolder::vellPopulate() {
     for (VellObject* o : gone) {
         if (I(o).kind == ObjectKind::FileSystem) {
             struct stat st;
-            if (::stat(static_cast<VellFileSystem*>(o)->vellQueryPath().c_str(), &st) == 0) continue; // joined meanwhile
+            if (::lstat(static_cast<VellFileSystem*>(o)->vellQueryPath().c_str(), &st) == 0) continue; // joined meanwhile
         }
         vellDeleteFromContent(o);
         {

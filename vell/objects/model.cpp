@@ -318,7 +318,7 @@ VellObject* wakeFromRecord(HOBJECT h, const Record& r) {
     const char* fallback = nullptr; // the class of a file whose class library is gone
     if (r.kind == ObjectKind::FileSystem) {
         struct stat st;
-        if (::stat(r.path.c_str(), &st) != 0) return nullptr; // the file is gone: the handle names nothing
+        if (::lstat(r.path.c_str(), &st) != 0) return nullptr; // the file is gone: the handle names nothing
         fallback = S_ISDIR(st.st_mode) ? "VellFolder" : "VellDataFile";
         // Awake under its path but not yet asked for its handle.
         if (VellObject* o = awakeByPath(r.path)) {
@@ -356,8 +356,11 @@ VellObject* objectForPath(const std::string& rawPath) {
         touch(o);
         return o;
     }
+    // A symbolic link is an object of its own (a file), never the folder it points to: listing it
+    // would hand out objects for files outside the folder. The desktop itself may be a link.
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return nullptr;
+    if (::lstat(path.c_str(), &st) != 0) return nullptr;
+    if (S_ISLNK(st.st_mode) && path == desktopPath() && ::stat(path.c_str(), &st) != 0) return nullptr;
     bool dir = S_ISDIR(st.st_mode);
     HOBJECT h = handleForPath(path);
     Record r;

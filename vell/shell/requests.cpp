@@ -1,9 +1,14 @@
 // The requests of other programs carried out on the object model.
 #include "vell/shell/requests.h"
 
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <strings.h>
 #include <vector>
 
 #include "host/client.h"
+#include "host/objects/setup.h"
 #include "host/objects/setup_report.h"
 #include "host/sys/module.h"
 
@@ -126,8 +131,20 @@ Answer<HOBJECT> createObject(const std::string& className, const std::string& ti
     if (rc != VELL_OK) return refuse<HOBJECT>(rc, why[0] ? why : "class " + className + " not found");
     if (!cls->vellIsInstantiable())
         return refuse<HOBJECT>(VELLERR_NOT_ALLOWED, "class " + className + " cannot have objects");
-    auto where = resolveObject(location);
+    auto where = resolveObject(location, Use::Target);
     if (!where.ok()) return refuse<HOBJECT>(where.code, "location: " + where.text);
+    // Updating or replacing an object that has the setup string's object id changes that object:
+    // it must be one requests may change.
+    if (option != VELL_CO_FAILIFEXISTS) {
+        std::string id(kMaxSetup, '\0');
+        if (VellScanSetupString(setup.c_str(), "OBJECTID", id.data(), ULONG(id.size()))) {
+            id.resize(std::strlen(id.c_str()));
+            if (VellQueryObjectHandle(id.c_str())) {
+                auto existing = resolveObject(id, Use::Change);
+                if (!existing.ok()) return refuse<HOBJECT>(existing.code, "object id: " + existing.text);
+            }
+        }
+    }
     auto* folder = dynamic_cast<VellFolder*>(where.value);
     if (!folder) return refuse<HOBJECT>(VELLERR_INVALID_PARAMETER, "location " + location + " is not a folder");
     std::string folderPath = folder->vellQueryPath();
@@ -156,7 +173,7 @@ Answer<HOBJECT> createObject(const std::string& className, const std::string& ti
 Answer<SetupAnswer> setObjectData(const std::string& object, const std::string& setup) {
     Answer<SetupAnswer> a;
     if (tooLong("setup string", setup, kMaxSetup, &a)) return a;
-    auto o = resolveObject(object);
+    auto o = resolveObject(object, Use::Change);
     if (!o.ok()) return refuse<SetupAnswer>(o.code, o.text);
     VellSetupRefusals refusals;
     a.value.answer = o.value->vellSetup(setup.c_str()) ? TRUE : FALSE;
@@ -165,7 +182,7 @@ Answer<SetupAnswer> setObjectData(const std::string& object, const std::string& 
 }
 
 Answer<bool> destroyObject(const std::string& object) {
-    auto o = resolveObject(object);
+    auto o = resolveObject(object, Use::Change);
     if (!o.ok()) return refuse<bool>(o.code, o.text);
     if (o.value == VellQueryDesktop()) return refuse<bool>(VELLERR_NOT_ALLOWED, "the desktop cannot be destroyed");
     std::string title = o.value->vellQueryTitle();
@@ -177,7 +194,7 @@ Answer<bool> destroyObject(const std::string& object) {
 }
 
 Answer<ObjectInfo> queryObject(const std::string& object) {
-    auto o = resolveObject(object);
+    auto o = resolveObject(object, Use::Look);
     if (!o.ok()) return refuse<ObjectInfo>(o.code, o.text);
     Answer<ObjectInfo> a;
     VellObject* obj = o.value;
@@ -191,7 +208,7 @@ Answer<ObjectInfo> queryObject(const std::string& object) {
 
 Answer<std::vector<ContentEntry>> listContents(const std::string& folderName) {
     using A = Answer<std::vector<ContentEntry>>;
-    auto o = resolveObject(folderName);
+    auto o = resolveObject(folderName, Use::Look);
     if (!o.ok()) return refuse<std::vector<ContentEntry>>(o.code, o.text);
     auto* folder = dynamic_cast<VellFolder*>(o.value);
     if (!folder) return refuse<std::vector<ContentEntry>>(VELLERR_INVALID_PARAMETER, folderName + " is not a folder");
@@ -215,11 +232,11 @@ struct Placement {
     VellFolder* folder = nullptr;
 };
 
-Answer<Placement> place(const std::string& object, const std::string& folderName) {
+Answer<Placement> place(const std::string& object, Use use, const std::string& folderName) {
     Answer<Placement> a;
-    auto o = resolveObject(object);
+    auto o = resolveObject(object, use);
     if (!o.ok()) return refuse<Placement>(o.code, o.text);
-    auto f = resolveObject(folderName);
+    auto f = resolveObject(folderName, Use::Target);
     if (!f.ok()) return refuse<Placement>(f.code, "target folder: " + f.text);
     a.value.folder = dynamic_cast<VellFolder*>(f.value);
     if (!a.value.folder) return refuse<Placement>(VELLERR_INVALID_PARAMETER, folderName + " is not a folder");
@@ -246,14 +263,14 @@ Answer<HOBJECT> made(VellObject* made, VellObject* object, ULONG forbidding, con
 } // namespace
 
 Answer<HOBJECT> copyObject(const std::string& object, const std::string& folder) {
-    auto p = place(object, folder);
+    auto p = place(object, Use::Change, folder);
     if (!p.ok()) return refuse<HOBJECT>(p.code, p.text);
     VellObject* copy = p.value.object->vellCopy(p.value.folder, FALSE);
     return made(copy, p.value.object, VELL_STYLE_NOCOPY, "copied", object, folder);
 }
 
 Answer<HOBJECT> moveObject(const std::string& object, const std::string& folder) {
-    auto p = place(object, folder);
+    auto p = place(object, Use::Change, folder);
     if (!p.ok()) return refuse<HOBJECT>(p.code, p.text);
     if (p.value.object == VellQueryDesktop()) return refuse<HOBJECT>(VELLERR_NOT_ALLOWED, "the desktop cannot be moved");
     bool moved = p.value.object->vellMoveObject(p.value.folder);
@@ -261,7 +278,8 @@ Answer<HOBJECT> moveObject(const std::string& object, const std::string& folder)
 }
 
 Answer<HOBJECT> createShadow(const std::string& object, const std::string& folder) {
-    auto p = place(object, folder);
+    // A shadow changes nothing of its original: looking at it is enough.
+    auto p = place(object, Use::Look, folder);
     if (!p.ok()) return refuse<HOBJECT>(p.code, p.text);
     VellObject* shadow = p.value.object->vellCreateShadow(p.value.folder, FALSE);
     return made(shadow, p.value.object, VELL_STYLE_NOSHADOW, "shadowed", object, folder);
@@ -270,7 +288,7 @@ Answer<HOBJECT> createShadow(const std::string& object, const std::string& folde
 Answer<HOBJECT> createFromTemplate(const std::string& templ, const std::string& folder, const std::string& title) {
     Answer<HOBJECT> a;
     if (tooLong("title", title, kMaxName, &a)) return a;
-    auto p = place(templ, folder);
+    auto p = place(templ, Use::Template, folder);
     if (!p.ok()) return refuse<HOBJECT>(p.code, p.text);
     if (!(p.value.object->vellQueryStyle() & VELL_STYLE_TEMPLATE))
         return refuse<HOBJECT>(VELLERR_INVALID_PARAMETER,
@@ -287,6 +305,33 @@ Answer<HWND> openView(VellObject* object, ULONG view) {
     Answer<HWND> a;
     a.value = object->vellOpen(0, view, 0);
     return a;
+}
+
+Answer<ULONG> parseView(const std::string& view) {
+    static const struct {
+        const char* name;
+        ULONG view;
+    } views[] = {{"DEFAULT", VELL_OPEN_DEFAULT},   {"CONTENTS", VELL_OPEN_CONTENTS}, {"ICON", VELL_OPEN_CONTENTS},
+                 {"SETTINGS", VELL_OPEN_SETTINGS}, {"HELP", VELL_OPEN_HELP},         {"RUNNING", VELL_OPEN_RUNNING},
+                 {"TREE", VELL_OPEN_TREE},         {"DETAILS", VELL_OPEN_DETAILS},   {"PROMPT", VELL_OPEN_PROMPT}};
+    Answer<ULONG> a;
+    if (view.empty()) return a;
+    if (view.size() > kMaxName) return refuse<ULONG>(VELLERR_INVALID_PARAMETER, "view name is too long");
+    for (auto& v : views)
+        if (!strcasecmp(view.c_str(), v.name)) {
+            a.value = v.view;
+            return a;
+        }
+    char* end = nullptr;
+    errno = 0;
+    unsigned long n = std::strtoul(view.c_str(), &end, 0);
+    if (std::isdigit(static_cast<unsigned char>(view[0])) && end && !*end && errno == 0 && n <= 0xFFFFFFFFul) {
+        a.value = ULONG(n);
+        return a;
+    }
+    return refuse<ULONG>(VELLERR_INVALID_PARAMETER,
+                         "unknown view '" + view +
+                             "' (DEFAULT, CONTENTS, SETTINGS, HELP, RUNNING, TREE, DETAILS, PROMPT or a view id)");
 }
 
 } // namespace vell::shell

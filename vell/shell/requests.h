@@ -31,8 +31,18 @@ Answer<T> refuse(APIRET code, std::string text) {
     return a;
 }
 
-// An object by handle text ("0x1A2B" or "1A2B"), object id ("<ID>") or path inside the desktop.
-Answer<VellObject*> resolveObject(const std::string& name);
+// What a request does with an object it names. Where requests may reach (reach.cpp) allows each
+// use in its own places.
+enum class Use {
+    Look,     // query, list, open, shadow: nothing of the object changes
+    Change,   // setup strings, destroy, and the object of a copy or move
+    Target,   // the folder that receives: a location, the target of a copy, move, shadow or template
+    Template, // the template of create-from-template
+};
+
+// The object a client names by handle text ("0x1A2B" or "1A2B"), object id ("<ID>") or path,
+// once it passed the location rule for use; the one way requests reach objects.
+Answer<VellObject*> resolveObject(const std::string& name, Use use);
 // The handle text the shell prints: "0x" and upper-case hexadecimal.
 std::string handleText(HOBJECT h);
 

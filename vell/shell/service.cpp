@@ -126,7 +126,7 @@ uint ShellService::OpenView(const QString& object, const QString& view, const QD
     defer(msg, [msg, o = str(object), v = str(view)]() -> QDBusMessage {
         auto id = parseView(v);
         if (!id.ok()) return errorReply(msg, id);
-        auto obj = resolveObject(o);
+        auto obj = resolveObject(o, Use::Look);
         if (!obj.ok()) return errorReply(msg, obj);
         // Views are windows of the window thread: the object opens them there.
         auto result = std::make_shared<Answer<HWND>>();

@@ -27,7 +27,7 @@ const BadCase kBadCases[] = {
     {"handle of nine digits", {"setup", "123456789", "TITLE=x;"}, "'123456789' is not an object name"},
     {"id without its bracket", {"query", "<VELL_DESKTOP"}, "is malformed"},
     {"file of another folder", {"query", "{outside}"}, "is not inside the desktop"},
-    {"path climbing out of the desktop", {"destroy", "{desktop}/../Desktop/../profile.db"}, "is not inside the desktop"},
+    {"path climbing out of the desktop", {"destroy", "{desktop}/../Desktop/../profile.db"}, "has a '..' part"},
     {"contents of an object that is no folder", {"contents", "{thing}"}, "is not a folder"},
     {"location that is no folder", {"create", "ShTestThing", "T", "", "{thing}"}, "is not a folder"},
     {"setup string over the limit", {"setup", "{thing}", std::string(100 * 1024, 'x')}, "setup string of 102400 bytes is longer than the limit of 65536"},

@@ -96,7 +96,7 @@ TEST_F(Placement, RefusalsSayWhatWasWrong) {
         {"object names nothing", {"move", "0x7FFFFFF0", target}, 1, "no object has the handle 0x7FFFFFF0"},
         {"target names nothing", {"shadow", thing, "<NO_SUCH_FOLDER>"}, 1, "target folder: no object has the id"},
         {"not a template", {"from-template", notTemplate, target}, 1, "is not a template"},
-        {"the trash stays put", {"move", "<VELL_SHREDDER>", target}, 1, "may not be moved"},
+        {"the trash stays put", {"move", "<VELL_SHREDDER>", target}, 1, "requests may only look at it"},
         {"a stand-in is never copied", {"copy", "<VELL_START_HERE>", target}, 1, "may not be copied"},
         {"a folder into itself", {"copy", target, target}, 1, "could not be copied"},
         {"title too long", {"from-template", notTemplate, target, std::string(5000, 'x')}, 1, "longer than the limit"},
