@@ -17,3 +17,9 @@ APIRET VellQueryProcAddr(HMODULE module, const char* name, void** address);
 // The module's full file name.
 APIRET VellQueryModuleName(HMODULE module, ULONG len, char* buffer);
 APIRET VellFreeModule(HMODULE module);
+
+// Whether the module (found as VellLoadModule finds it) defines and exports symbol, read from its
+// dynamic symbol table without loading it: nothing of the module runs. VELL_OK when it does;
+// VELLERR_PROC_NOT_FOUND when it does not; the load's codes for a missing file or folder and
+// VELLERR_BAD_FORMAT for a file that is no readable shared object. failText as for VellLoadModule.
+APIRET VellCheckModuleExport(char* failText, ULONG failLen, const char* nameOrPath, const char* symbol);

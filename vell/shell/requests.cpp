@@ -32,30 +32,37 @@ bool emptyName(const std::string& what, const std::string& text, Answer<T>* out)
     return true;
 }
 
-// Loads the module as the class manager would and checks that it exports the class's creation
-// function, so a registration never names a module that cannot serve the class. The module stays
-// loaded (*held) until the class is built, so the library is attached once, not twice.
-Answer<bool> checkModule(const std::string& className, const std::string& module, HMODULE* held) {
-    char why[512] = "";
-    HMODULE mod = nullptr;
-    APIRET rc = VellLoadModule(why, sizeof why, module.c_str(), &mod);
-    if (rc != VELL_OK) {
+// Checks that the module exports what the class manager takes from it (the class's creation
+// function and class data), from its dynamic symbol table alone: nothing of a module runs before
+// it passed, so a registration never loads a library that cannot serve the class (nor runs its
+// constructors).
+Answer<bool> checkModule(const std::string& className, const std::string& module) {
+    for (const std::string& symbol : {className + "NewClass", className + "ClassData"}) {
+        char why[512] = "";
+        APIRET rc = VellCheckModuleExport(why, sizeof why, module.c_str(), symbol.c_str());
+        if (rc == VELL_OK) continue;
+        if (rc == VELLERR_PROC_NOT_FOUND)
+            return refuse<bool>(VELLERR_CLASS_NO_EXPORT, "class library " + module + " does not export " + symbol +
+                                                             ", so it has no class " + className);
         std::string reason = rc == VELLERR_FILE_NOT_FOUND   ? "not found"
                              : rc == VELLERR_PATH_NOT_FOUND ? "its folder does not exist"
                              : rc == VELLERR_BAD_FORMAT     ? "not a loadable module"
-                                                            : "cannot be loaded";
+                                                            : "cannot be read";
         if (why[0]) reason += std::string(" (") + why + ")";
         return refuse<bool>(VELLERR_CLASS_MODULE, "class library " + module + ": " + reason);
     }
-    void* entry = nullptr;
-    std::string fn = className + "NewClass";
-    if (VellQueryProcAddr(mod, fn.c_str(), &entry) != VELL_OK || !entry) {
-        VellFreeModule(mod);
-        return refuse<bool>(VELLERR_CLASS_NO_EXPORT,
-                            "class library " + module + " does not export " + fn + ", so it has no class " + className);
-    }
-    *held = mod;
     return {};
+}
+
+// The host's own classes and metaclasses: a registration under one of these names would put a
+// library in the place of the host's class.
+bool hostClassName(const std::string& name) {
+    static const char* const kHost[] = {"VellObject", "VellFileSystem", "VellDataFile", "VellFolder",
+                                        "VellDesktop", "VellAbstract",   "VellProgram",  "VellShadow"};
+    std::string bare = name.compare(0, 2, "M_") == 0 ? name.substr(2) : name;
+    for (const char* h : kHost)
+        if (bare == h) return true;
+    return false;
 }
 
 std::string registeredModule(const std::string& className) {
@@ -71,19 +78,17 @@ Answer<bool> registerClass(const std::string& className, const std::string& modu
     if (emptyName("class name", className, &a) || emptyName("module", module, &a) ||
         tooLong("class name", className, kMaxName, &a) || tooLong("module", module, kMaxObject, &a))
         return a;
-    HMODULE held = nullptr;
-    a = checkModule(className, module, &held);
+    if (hostClassName(className))
+        return refuse<bool>(VELLERR_NOT_ALLOWED, "class " + className + " is the host's own; a class library cannot take its place");
+    a = checkModule(className, module);
     if (!a.ok()) return a;
     std::string previous = registeredModule(className);
-    if (!VellRegisterClass(className.c_str(), module.c_str())) {
-        VellFreeModule(held);
+    if (!VellRegisterClass(className.c_str(), module.c_str()))
         return refuse<bool>(VELLERR_IO, "the class table in the profile could not be written");
-    }
     // Build the class now: a class that cannot be had is not kept registered.
     char why[512] = "";
     M_VellObject* cls = nullptr;
     APIRET rc = VellClassMgrFindClass(className.c_str(), 0, 0, &cls, why, sizeof why);
-    VellFreeModule(held); // the class manager keeps its own reference
     if (rc != VELL_OK) {
         if (previous.empty())
             VellDeregisterClass(className.c_str());

@@ -98,6 +98,47 @@ TEST_F(Modules, FailuresAreToldApart) {
     }
 }
 
+// The export check reads the dynamic symbol table and runs nothing: the module is never attached.
+TEST_F(Modules, ExportCheckReadsTheSymbolTableWithoutLoading) {
+    vtest::TempDir dir;
+    const std::string log = dir.path() + "/log";
+    setenv("TESTMOD_LOG", log.c_str(), 1);
+    const std::string garbage = dir.path() + "/GARBAGE.DLL";
+    std::ofstream(garbage) << "this is not a shared object, just text long enough to read a header from";
+    // A valid ELF header whose section headers lie past the end of the file.
+    const std::string truncated = dir.path() + "/TRUNC.DLL";
+    {
+        std::ifstream in(kLibDir + "/TESTMOD.DLL", std::ios::binary);
+        std::string head(4096, '\0');
+        in.read(head.data(), head.size());
+        std::ofstream(truncated, std::ios::binary) << head;
+    }
+    struct Case {
+        const char* name;
+        std::string module;
+        const char* symbol;
+        APIRET rc;
+    } cases[] = {
+        {"exported function", "TESTMOD", "TestModAnswer", VELL_OK},
+        {"the entry point", kLibDir + "/TESTMOD.DLL", "VellModuleEntry", VELL_OK},
+        {"name absent", "TESTMOD", "NoSuchClassNewClass", VELLERR_PROC_NOT_FOUND},
+        {"a prefix of an export", "TESTMOD", "TestMod", VELLERR_PROC_NOT_FOUND},
+        {"imported, not defined", "TESTMOD", "fopen", VELLERR_PROC_NOT_FOUND},
+        {"module missing", dir.path() + "/missing.DLL", "TestModAnswer", VELLERR_FILE_NOT_FOUND},
+        {"not a module", garbage, "TestModAnswer", VELLERR_BAD_FORMAT},
+        {"cut short", truncated, "TestModAnswer", VELLERR_BAD_FORMAT},
+    };
+    for (const auto& c : cases) {
+        char fail[256] = "untouched";
+        EXPECT_EQ(VellCheckModuleExport(fail, sizeof fail, c.module.c_str(), c.symbol), c.rc) << c.name << ": " << fail;
+        if (c.rc != VELL_OK) {
+            EXPECT_NE(std::string(fail), "untouched") << c.name;
+        }
+    }
+    EXPECT_EQ(readFile(log), "") << "the module was attached";
+    unsetenv("TESTMOD_LOG");
+}
+
 TEST_F(Modules, SearchFollowsTheLibraryPathInOrder) {
     vtest::TempDir dir;
     // An earlier folder on the path with a garbage file of the same name wins the search.
