@@ -23,4 +23,5 @@ enum : APIRET {
     VELLERR_NOT_FOUND = 16,         // a named resource (shared block, profile key, ...) does not exist
     VELLERR_ADDRESS_IN_USE = 17,    // the fixed address of a shared block is taken in this process
     VELLERR_IO = 18,                // an operating-system call failed (see errno-based text if any)
+    VELLERR_BLOCK_TOO_LARGE = 19,   // a shared block larger than the host maps (VELL_SHM_MAX_SIZE)
 };

@@ -2,9 +2,15 @@
 // Named shared memory that every process maps at the same address: a fixed address below 4 GiB
 // derived from the name, so 32-bit addresses written into a block stay valid for every reader.
 // Names are text without '/', at most VELL_SHM_MAX_NAME bytes; the POSIX object is "/vell." + name.
+#include <string>
+
 #include "host/types.h"
 
 constexpr ULONG VELL_SHM_MAX_NAME = 200;
+// The largest block the host makes or maps: far above any answer written into a block (the
+// groups of a folder of 100,000 members take under 1 MiB), so a client cannot make a process map
+// (and so pin) an arbitrary amount of memory. Larger blocks: VELLERR_BLOCK_TOO_LARGE.
+constexpr ULONG VELL_SHM_MAX_SIZE = 16 * 1024 * 1024;
 
 // Creates the named block (zero-filled) and maps it. VELLERR_ALREADY_EXISTS when the name is taken.
 APIRET VellAllocSharedMem(void** base, const char* name, ULONG size);
@@ -16,5 +22,8 @@ APIRET VellGetNamedSharedMem(void** base, const char* name, ULONG* size);
 // Unmaps the block in this process at its last release there; when that process created the
 // block, the name is removed too. VELLERR_INVALID_HANDLE for an address that is no block.
 APIRET VellFreeMem(void* base);
+// The POSIX shared-memory object of a name ("/vell." + name), for code that removes a block where
+// it cannot call the library (a signal handler, with shm_unlink).
+std::string VellSharedMemObjectName(const char* name);
 // The address a name maps at (for tests and diagnostics).
 uintptr_t VellSharedMemAddress(const char* name);

@@ -1,12 +1,15 @@
 // The client subcommands: arguments in, one request to the shell, its answer printed.
 #include "vell/cli/commands.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "host/client.h"
 #include "host/objects/model.h"
 #include "host/sys/shm.h"
+#include "vell/cli/shm_block.h"
 
 namespace vell::cli {
 
@@ -29,7 +32,7 @@ std::string hex(ULONG v) {
     return buf;
 }
 
-// "NAME:SIZE" with a size of 1 byte to 64 MiB.
+// "NAME:SIZE" with a size of 1 byte to the largest block the shell maps.
 bool parseShm(const std::string& arg, std::string* name, ULONG* size) {
     auto colon = arg.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == arg.size()) return false;
@@ -37,7 +40,7 @@ bool parseShm(const std::string& arg, std::string* name, ULONG* size) {
     std::string digits = arg.substr(colon + 1);
     if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return false;
     unsigned long n = std::strtoul(digits.c_str(), nullptr, 10);
-    if (n == 0 || n > 64ul * 1024 * 1024) return false;
+    if (n == 0 || n > VELL_SHM_MAX_SIZE) return false;
     *size = ULONG(n);
     return true;
 }
@@ -86,6 +89,13 @@ int placed(HOBJECT h) {
 
 void printHex(const unsigned char* bytes, ULONG size) {
     for (ULONG i = 0; i < size; ++i) std::printf("%02x%c", bytes[i], (i % 16 == 15 || i + 1 == size) ? '\n' : ' ');
+}
+
+// Standard output written out, or the reason it could not be (a reader that went away).
+bool flushed() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "vell: the answer could not be written: %s\n", std::strerror(errno));
+    return false;
 }
 
 } // namespace
@@ -146,14 +156,16 @@ int cmdSetup(const Args& args) {
             continue;
         }
         if (i + 1 == args.size() || !parseShm(args[i + 1], &shmName, &shmSize))
-            return usageError("setup: --shm wants NAME:SIZE (SIZE in bytes, 1 to 67108864)");
+            return usageError("setup: --shm wants NAME:SIZE (SIZE in bytes, 1 to " +
+                              std::to_string(VELL_SHM_MAX_SIZE) + ", the largest block the shell maps)");
         ++i;
     }
     int st;
     if (!count(a, 2, 2, usage, &st)) return st;
-    void* block = nullptr;
+    // Gone again on every way out of the command, signals included.
+    SetupBlock block;
     if (!shmName.empty()) {
-        APIRET rc = VellAllocSharedMem(&block, shmName.c_str(), shmSize);
+        APIRET rc = block.create(shmName, shmSize);
         if (rc != VELL_OK) {
             std::fprintf(stderr, "vell: cannot create shared memory '%s' of %lu bytes (error %lu%s)\n",
                          shmName.c_str(), (unsigned long)shmSize, (unsigned long)rc,
@@ -163,16 +175,11 @@ int cmdSetup(const Args& args) {
     }
     std::vector<std::string> refusedKeywords;
     BOOL answer = VellClientSetObjectData(a[0].c_str(), a[1].c_str(), &refusedKeywords);
-    int status = kDone;
-    if (VellClientLastError() != VELL_OK) {
-        status = refused();
-    } else {
-        for (auto& k : refusedKeywords) std::fprintf(stderr, "vell: the object refused %s\n", k.c_str());
-        std::printf("%s\n", answer ? "TRUE" : "FALSE");
-        if (block) printHex(static_cast<const unsigned char*>(block), shmSize);
-    }
-    if (block) VellFreeMem(block);
-    return status;
+    if (VellClientLastError() != VELL_OK) return refused();
+    for (auto& k : refusedKeywords) std::fprintf(stderr, "vell: the object refused %s\n", k.c_str());
+    std::printf("%s\n", answer ? "TRUE" : "FALSE");
+    if (block.bytes()) printHex(block.bytes(), shmSize);
+    return flushed() ? kDone : kRefused;
 }
 
 int cmdDestroy(const Args& a) {

@@ -80,12 +80,15 @@ std::map<uintptr_t, Mapping>::iterator findMapped(const char* name) {
 
 } // namespace
 
+std::string VellSharedMemObjectName(const char* name) { return objectName(name); }
+
 uintptr_t VellSharedMemAddress(const char* name) {
     return validName(name) ? addressOf(name) : 0;
 }
 
 APIRET VellAllocSharedMem(void** base, const char* name, ULONG size) {
     if (!base || !validName(name) || size == 0) return VELLERR_INVALID_PARAMETER;
+    if (size > VELL_SHM_MAX_SIZE) return VELLERR_BLOCK_TOO_LARGE;
     std::lock_guard lk(g_lock);
     const std::string object = objectName(name);
     int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -115,8 +118,9 @@ APIRET VellGetNamedSharedMem(void** base, const char* name, ULONG* size) {
     APIRET rc = VELLERR_IO;
     if (fstat(fd, &st) == 0) {
         // Size 0: the creator has not sized it yet, so there is no block to see.
-        rc = st.st_size == 0 ? VELLERR_NOT_FOUND
-                             : mapAt(fd, addressOf(name), static_cast<size_t>(st.st_size), base);
+        rc = st.st_size == 0                  ? VELLERR_NOT_FOUND
+             : st.st_size > VELL_SHM_MAX_SIZE ? VELLERR_BLOCK_TOO_LARGE
+                                              : mapAt(fd, addressOf(name), static_cast<size_t>(st.st_size), base);
     }
     close(fd);
     if (rc != VELL_OK) return rc;

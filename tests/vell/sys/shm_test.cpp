@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -102,4 +103,24 @@ TEST(SharedMem, TakenAddressFailsWithoutLeavingTheName) {
     EXPECT_EQ(VellFreeMem(base), VELL_OK);
 }
 
+// A block larger than the host maps is neither made nor mapped, whoever made it.
+TEST(SharedMem, BlocksAboveTheLimitAreRefused) {
+    const std::string name = uniqueName("big");
+    void* base = nullptr;
+    EXPECT_EQ(VellAllocSharedMem(&base, name.c_str(), VELL_SHM_MAX_SIZE + 1), VELLERR_BLOCK_TOO_LARGE);
+    ASSERT_EQ(VellAllocSharedMem(&base, name.c_str(), VELL_SHM_MAX_SIZE), VELL_OK);
+    ASSERT_EQ(VellFreeMem(base), VELL_OK);
+    // Another program's block of 64 MiB, made without the library.
+    const std::string object = VellSharedMemObjectName(name.c_str());
+    int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 64 << 20), 0);
+    close(fd);
+    ULONG size = 7;
+    EXPECT_EQ(VellGetNamedSharedMem(&base, name.c_str(), &size), VELLERR_BLOCK_TOO_LARGE);
+    EXPECT_EQ(size, 7u);
+    shm_unlink(object.c_str());
+}
+
 } // namespace
+
