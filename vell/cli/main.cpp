@@ -2,8 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
 #include "vell/cli/commands.h"
-#include "vell/shell/shell.h"
 
 namespace {
 
@@ -50,6 +54,20 @@ const Command kCommands[] = {
     {"from-template", vell::cli::cmdFromTemplate},
 };
 
+// `vell shell ...` becomes vell-shell beside this program, with the same process (so signals and
+// the exit status are the shell's own).
+int runShell(char** argv) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return vell::cli::usageError("shell: cannot find where this program lives");
+    std::string dir(self, size_t(n));
+    std::string shell = dir.substr(0, dir.rfind('/') + 1) + "vell-shell";
+    argv[1] = argv[0];
+    execv(shell.c_str(), argv + 1);
+    std::fprintf(stderr, "vell: shell: cannot start %s: %s\n", shell.c_str(), std::strerror(errno));
+    return 1;
+}
+
 bool isHelp(const char* a) { return !std::strcmp(a, "--help") || !std::strcmp(a, "-h") || !std::strcmp(a, "help"); }
 
 } // namespace
@@ -65,16 +83,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsageText, stdout);
         return 0;
     }
-    if (!std::strcmp(argv[1], "shell")) {
-        vell::shell::ShellOptions options;
-        for (auto& a : args) {
-            if (a == "--headless")
-                options.headless = true;
-            else
-                return vell::cli::usageError("shell: unknown argument '" + a + "'");
-        }
-        return vell::shell::runShell(argc, argv, options);
-    }
+    if (!std::strcmp(argv[1], "shell")) return runShell(argv);
     for (auto& c : kCommands)
         if (!std::strcmp(argv[1], c.name)) return c.run(args);
     return vell::cli::usageError(std::string("unknown command '") + argv[1] + "'");

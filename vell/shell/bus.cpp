@@ -1,39 +1,43 @@
-// Bus names per home and the error names of the protocol.
+// Bus names per home, the error names of the protocol, handle texts and the time limit.
 #include "vell/shell/bus.h"
 
-#include <QCryptographicHash>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "host/sys/profile.h"
+#include "vell/shell/sha1.h"
 
 namespace vell::shell {
 
-QString busNameForHome(const std::string& home) {
+std::string busNameForHome(const std::string& home) {
     std::error_code ec;
     auto canonical = std::filesystem::weakly_canonical(home, ec);
     std::string key = ec ? home : canonical.string();
-    QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha1);
-    return QString::fromLatin1(protocol::kBusNamePrefix) +
-           QString::fromLatin1(hash.toHex().left(protocol::kBusNameHashDigits));
+    return protocol::kBusNamePrefix + sha1Hex(key).substr(0, protocol::kBusNameHashDigits);
 }
 
-QString busName() { return busNameForHome(VellHomeDir()); }
+std::string busName() { return busNameForHome(VellHomeDir()); }
 
-QString errorName(APIRET code) {
-    QString prefix = QString::fromLatin1(protocol::kErrorPrefix);
+std::string errorName(APIRET code) {
     for (auto& e : protocol::kErrors)
-        if (e.code == code) return prefix + QString::fromLatin1(e.name);
-    return prefix + QStringLiteral("Failed");
+        if (e.code == code) return std::string(protocol::kErrorPrefix) + e.name;
+    return std::string(protocol::kErrorPrefix) + "Failed";
 }
 
-APIRET errorCode(const QString& name) {
-    QString prefix = QString::fromLatin1(protocol::kErrorPrefix);
-    if (!name.startsWith(prefix)) return 0;
-    QString tail = name.mid(prefix.size());
+APIRET errorCode(const std::string& name) {
+    const std::string prefix = protocol::kErrorPrefix;
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    std::string tail = name.substr(prefix.size());
     for (auto& e : protocol::kErrors)
-        if (tail == QLatin1String(e.name)) return e.code;
+        if (tail == e.name) return e.code;
     return VELLERR_SHELL_FAILED;
+}
+
+std::string handleText(HOBJECT h) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", unsigned(h));
+    return buf;
 }
 
 std::chrono::milliseconds requestTimeLimit() {

@@ -1,7 +1,7 @@
 #pragma once
-// The protocol's names as Qt needs them: the bus name of the shell serving a VELL_HOME, and how
-// host error codes travel as D-Bus errors (host/shell/protocol.h has the table).
-#include <QString>
+// The protocol's names as both sides compute them (host/shell/protocol.h has the table): the bus
+// name of the shell serving a VELL_HOME, host error codes as D-Bus error names, handle texts and
+// the request time limit. Plain C++, so that clients need no toolkit.
 #include <chrono>
 #include <string>
 
@@ -11,14 +11,17 @@
 namespace vell::shell {
 
 // The bus name of the shell serving home (see protocol::kBusNamePrefix).
-QString busNameForHome(const std::string& home);
+std::string busNameForHome(const std::string& home);
 // The name for VellHomeDir().
-QString busName();
+std::string busName();
 
 // The D-Bus error name for a host code.
-QString errorName(APIRET code);
+std::string errorName(APIRET code);
 // The code for an error name; names outside the protocol (a D-Bus transport error, say) give 0.
-APIRET errorCode(const QString& name);
+APIRET errorCode(const std::string& name);
+
+// The handle text the shell prints and reads: "0x" and upper-case hexadecimal.
+std::string handleText(HOBJECT h);
 
 // The request time limit of this process's environment (protocol::kRequestTimeLimitVariable when
 // set: tests shorten it), else protocol::kRequestTimeLimitMs.

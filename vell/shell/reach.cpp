@@ -21,6 +21,7 @@
 
 #include "host/objects/standard_ids.h"
 #include "host/sys/profile.h"
+#include "vell/shell/bus.h"
 #include "vell/shell/requests.h"
 
 namespace vell::shell {
@@ -205,12 +206,6 @@ bool parseHandle(const std::string& text, HOBJECT* out) {
 }
 
 } // namespace
-
-std::string handleText(HOBJECT h) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%X", unsigned(h));
-    return buf;
-}
 
 Answer<VellObject*> resolveObject(const std::string& name, Use use) {
     if (name.empty()) return refuse<VellObject*>(VELLERR_INVALID_PARAMETER, "no object named");

@@ -8,6 +8,7 @@
 
 #include "host/objects/objects.h"
 #include "host/shell/protocol.h"
+#include "vell/shell/bus.h"
 
 namespace vell::shell {
 
@@ -43,8 +44,6 @@ enum class Use {
 // The object a client names by handle text ("0x1A2B" or "1A2B"), object id ("<ID>") or path,
 // once it passed the location rule for use; the one way requests reach objects.
 Answer<VellObject*> resolveObject(const std::string& name, Use use);
-// The handle text the shell prints: "0x" and upper-case hexadecimal.
-std::string handleText(HOBJECT h);
 
 Answer<bool> registerClass(const std::string& className, const std::string& module);
 Answer<bool> deregisterClass(const std::string& className);

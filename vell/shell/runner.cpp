@@ -1,10 +1,10 @@
-// Request threads with a watchdog. Requests are claimed by a flag so that the work and the
-// time-out never both answer; a stuck thread keeps its request and leaves the queue to a new one.
+// Request threads that read the bus themselves, with a watchdog. A call is claimed by a flag so the
+// answer and the time-out never both go out; a stuck thread keeps its call and leaves the
+// connection to a new thread.
 #include "vell/shell/runner.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -15,120 +15,147 @@ namespace vell::shell {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-struct Request {
-    RequestRunner::Work work;
-    RequestRunner::Late late;
+struct Call {
+    DBusMessage* message;
     std::atomic<bool> answered{false};
     bool claim() { return !answered.exchange(true); }
+    explicit Call(DBusMessage* m) : message(m) {}
+    ~Call() { dbus_message_unref(message); }
 };
+
+// The call the message function took during this thread's current dispatch.
+thread_local DBusMessage* t_taken = nullptr;
+
+// How long a request thread waits on the socket before it looks whether it should stop.
+constexpr int kPollMs = 100;
 } // namespace
 
 struct RequestRunner::State {
+    DBusConnection* conn;
+    std::chrono::milliseconds limit;
+    Handle handle;
+    Late late;
     std::mutex mu;
     std::condition_variable cv;
-    std::deque<std::shared_ptr<Request>> queue;
-    std::chrono::milliseconds limit;
     bool stopping = false;
-    // The live worker's generation; a worker whose generation is older has been abandoned.
+    // The reading thread's generation; a thread whose generation is older has been abandoned.
     unsigned generation = 0;
-    std::shared_ptr<Request> running;
+    std::shared_ptr<Call> running;
     Clock::time_point runningSince;
-    int busyWorkers = 0;
+    int busyThreads = 0;
     std::thread watchdog;
+    ~State() { dbus_connection_unref(conn); }
 };
 
 namespace {
 
-void workerLoop(std::shared_ptr<RequestRunner::State> s, unsigned generation) {
+void send(DBusConnection* conn, DBusMessage* reply) {
+    if (!reply) return;
+    dbus_connection_send(conn, reply, nullptr);
+    dbus_message_unref(reply);
+    dbus_connection_flush(conn);
+}
+
+void requestLoop(std::shared_ptr<RequestRunner::State> s, unsigned generation) {
     // A window-system connection of its own: hooks may create object windows or send to the
     // window thread's windows, and while such a send waits this thread answers sends to itself.
     HAB hab = VellInitialize(0);
     HMQ hmq = hab ? VellCreateMsgQueue(hab, 0) : 0;
     if (hmq) VellExcludeFromShutdown(hmq, TRUE);
-    std::unique_lock lk(s->mu);
-    while (true) {
-        s->cv.wait(lk, [&] { return s->stopping || !s->queue.empty() || s->generation != generation; });
-        if (s->generation != generation || (s->stopping && s->queue.empty())) break;
-        auto req = s->queue.front();
-        s->queue.pop_front();
-        s->running = req;
-        s->runningSince = Clock::now();
-        ++s->busyWorkers;
-        lk.unlock();
-        if (!req->answered.load()) {
-            RequestRunner::Answer answer = req->work();
-            if (req->claim() && answer) answer();
-        }
-        lk.lock();
-        --s->busyWorkers;
-        if (s->running == req) s->running.reset();
-        s->cv.notify_all();
-        if (s->generation != generation) break; // abandoned while it ran
+    {
+        std::lock_guard lk(s->mu);
+        ++s->busyThreads;
     }
-    lk.unlock();
+    while (true) {
+        {
+            std::lock_guard lk(s->mu);
+            if (s->stopping || s->generation != generation) break;
+        }
+        t_taken = nullptr;
+        if (!dbus_connection_read_write_dispatch(s->conn, kPollMs)) break; // the bus went away
+        if (!t_taken) continue;
+        auto call = std::make_shared<Call>(t_taken);
+        t_taken = nullptr;
+        {
+            std::lock_guard lk(s->mu);
+            s->running = call;
+            s->runningSince = Clock::now();
+        }
+        DBusMessage* reply = s->handle(call->message);
+        if (call->claim())
+            send(s->conn, reply);
+        else if (reply)
+            dbus_message_unref(reply);
+        std::lock_guard lk(s->mu);
+        if (s->running == call) s->running.reset();
+    }
+    {
+        std::lock_guard lk(s->mu);
+        --s->busyThreads;
+        s->cv.notify_all();
+    }
     if (hmq) VellDestroyMsgQueue(hmq);
     if (hab) VellTerminate(hab);
 }
 
-void startWorker(const std::shared_ptr<RequestRunner::State>& s) {
-    std::thread(workerLoop, s, s->generation).detach();
+void startThread(const std::shared_ptr<RequestRunner::State>& s) {
+    std::thread(requestLoop, s, s->generation).detach();
 }
 
 void watchdogLoop(std::shared_ptr<RequestRunner::State> s) {
     std::unique_lock lk(s->mu);
     while (!s->stopping) {
         s->cv.wait_for(lk, std::chrono::milliseconds(100));
-        if (!s->running || Clock::now() - s->runningSince < s->limit) continue;
+        if (s->stopping || !s->running || Clock::now() - s->runningSince < s->limit) continue;
         auto stuck = s->running;
         s->running.reset();
-        ++s->generation; // the stuck worker ends when (if) its request returns
-        startWorker(s);
+        ++s->generation; // the stuck thread ends when (if) its request returns
+        startThread(s);
         lk.unlock();
-        if (stuck->claim()) stuck->late();
+        if (stuck->claim()) send(s->conn, s->late(stuck->message));
         lk.lock();
     }
 }
 
 } // namespace
 
-RequestRunner::RequestRunner(std::chrono::milliseconds limit) : state_(std::make_shared<State>()) {
+RequestRunner::RequestRunner(DBusConnection* conn, std::chrono::milliseconds limit, Handle handle, Late late)
+    : state_(std::make_shared<State>()) {
+    state_->conn = dbus_connection_ref(conn);
     state_->limit = limit;
-    startWorker(state_);
+    state_->handle = std::move(handle);
+    state_->late = std::move(late);
+}
+
+RequestRunner::~RequestRunner() {
+    stop(std::chrono::milliseconds(0));
+    // Abandoned threads hold the state (and so the connection) until they end.
+}
+
+void RequestRunner::start() {
+    std::lock_guard lk(state_->mu);
+    startThread(state_);
     state_->watchdog = std::thread(watchdogLoop, state_);
 }
 
-RequestRunner::~RequestRunner() { stop(std::chrono::milliseconds(0)); }
-
-void RequestRunner::submit(Work work, Late late) {
-    auto req = std::make_shared<Request>();
-    req->work = std::move(work);
-    req->late = std::move(late);
-    {
-        std::lock_guard lk(state_->mu);
-        if (!state_->stopping) {
-            state_->queue.push_back(req);
-            state_->cv.notify_all();
-            return;
-        }
-    }
-    if (req->claim()) req->late();
-}
-
 bool RequestRunner::stop(std::chrono::milliseconds wait) {
-    std::deque<std::shared_ptr<Request>> left;
     std::thread watchdog;
     {
         std::lock_guard lk(state_->mu);
         state_->stopping = true;
-        left.swap(state_->queue);
         watchdog.swap(state_->watchdog);
         state_->cv.notify_all();
     }
     if (watchdog.joinable()) watchdog.join();
-    for (auto& r : left)
-        if (r->claim()) r->late();
     std::unique_lock lk(state_->mu);
-    return state_->cv.wait_for(lk, wait, [&] { return state_->busyWorkers == 0; });
+    // Threads that only wait on the socket leave within one poll.
+    auto until = std::chrono::milliseconds(kPollMs * 2) + wait;
+    return state_->cv.wait_for(lk, until, [&] { return state_->busyThreads == 0; });
+}
+
+void RequestRunner::take(DBusMessage* call) {
+    if (t_taken) dbus_message_unref(t_taken);
+    t_taken = dbus_message_ref(call);
 }
 
 } // namespace vell::shell

@@ -1,8 +1,12 @@
 #pragma once
-// The request thread: runs the service's requests one after another, away from the window thread
-// and from the bus thread. A request that runs longer than the limit is answered with a time-out;
-// its thread is left to finish on its own and a fresh request thread takes the queue, so one hook
-// that never returns cannot stop the shell from serving.
+// The shell's request threads. One at a time reads the service's bus connection and carries out
+// each call it takes on that same thread: a request goes from the socket to the object model and
+// its answer back to the socket without changing threads (pings are answered there too, by the bus
+// library). A request still running after the limit is answered with a time-out by a watchdog; a
+// fresh request thread takes over the connection, and the stuck one ends when (if) its request
+// returns, its answer dropped. So one hook that never returns cannot stop the shell from serving.
+#include <dbus/dbus.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,22 +15,26 @@ namespace vell::shell {
 
 class RequestRunner {
 public:
-    // work runs on the request thread and returns the request's answer; late answers in its place
-    // when work exceeds the limit. Exactly one answer is given per request.
-    using Answer = std::function<void()>;
-    using Work = std::function<Answer()>;
-    using Late = std::function<void()>;
+    // Carries a call out on the request thread; returns the reply to send (NULL: none).
+    using Handle = std::function<DBusMessage*(DBusMessage* call)>;
+    // The answer to a call that ran past the limit.
+    using Late = std::function<DBusMessage*(DBusMessage* call)>;
 
-    explicit RequestRunner(std::chrono::milliseconds limit);
-    ~RequestRunner(); // stop(), then waits no more
+    RequestRunner(DBusConnection* conn, std::chrono::milliseconds limit, Handle handle, Late late);
+    ~RequestRunner(); // stop(0)
     RequestRunner(const RequestRunner&) = delete;
     RequestRunner& operator=(const RequestRunner&) = delete;
 
-    // Queues a request. After stop() it is answered late at once.
-    void submit(Work work, Late late);
-    // Refuses new requests, answers those still queued late, and waits up to wait for the running
-    // one. False when a request was still running (its thread is abandoned).
+    // Starts the first request thread and the watchdog.
+    void start();
+    // Ends the request threads' reading, and waits up to wait for a running request. False when
+    // one was still running (its thread is abandoned).
     bool stop(std::chrono::milliseconds wait);
+
+    // For the connection's message function, which runs inside the bus library's dispatch on a
+    // request thread: keeps the call so the thread carries it out after the dispatch, when the
+    // bus library's locks are free for a thread that may have to take over.
+    static void take(DBusMessage* call);
 
     struct State;
 

@@ -15,8 +15,7 @@
 #include "vell/shell/instance.h"
 #include "vell/shell/requests.h"
 #include "vell/shell/quit_signals.h"
-#include "vell/shell/runner.h"
-#include "vell/shell/service_thread.h"
+#include "vell/shell/service.h"
 #include "vell/shell/standard_objects.h"
 
 namespace vell::shell {
@@ -88,18 +87,16 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
 
-    RequestRunner runner(requestTimeLimit());
-    ServiceThread service(busNameForHome(home), runner);
+    ShellService service;
     int status = 0;
-    if (service.startService(&why)) {
-        say("serving " + home + " as " + busNameForHome(home).toStdString());
+    if (service.start(busNameForHome(home), &why)) {
+        say("serving " + home + " as " + busNameForHome(home));
         app.exec();
-        service.stopService();
+        if (!service.stop()) say("a request was still running at the end; it is abandoned");
     } else {
         say(why);
         status = 1;
     }
-    if (!runner.stop(std::chrono::seconds(5))) say("a request was still running at the end; it is abandoned");
     VellObjectModelTerm(); // writes the pending deferred saves
     if (hmq) VellDestroyMsgQueue(hmq);
     if (hab) VellTerminate(hab);

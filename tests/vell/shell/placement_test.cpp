@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QXmlStreamReader>
 #include <map>
 
 #include "host/client.h"
@@ -146,34 +145,33 @@ TEST_F(Placement, QueryAndContentsSpeakJson) {
     EXPECT_EQ(empty.out, "[]\n");
 }
 
-// The service exports exactly the methods of the protocol header, with its signatures.
+// Every method of the protocol header is served with its signatures: called with arguments of
+// its in-signature it answers its out-signature or one of the protocol's own errors, never "no
+// such method" or "wrong arguments"; a call outside the header gets those.
 TEST_F(Placement, ServiceKeepsToTheProtocolHeader) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected());
-    QDBusMessage m = QDBusMessage::createMethodCall(vell::shell::busName(), vell::protocol::kObjectPath,
-                                                    "org.freedesktop.DBus.Introspectable", "Introspect");
-    QDBusMessage r = bus.call(m);
-    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
-    std::map<std::string, std::pair<std::string, std::string>> exported; // name -> in, out
-    QXmlStreamReader xml(r.arguments().value(0).toString());
-    bool inInterface = false;
-    std::string method;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("interface"))
-            inInterface = xml.attributes().value("name") == QLatin1String(vell::protocol::kInterface);
-        else if (inInterface && xml.isStartElement() && xml.name() == QLatin1String("method"))
-            exported[method = xml.attributes().value("name").toString().toStdString()];
-        else if (inInterface && xml.isStartElement() && xml.name() == QLatin1String("arg")) {
-            auto& sig = xml.attributes().value("direction") == QLatin1String("out") ? exported[method].second
-                                                                                    : exported[method].first;
-            sig += xml.attributes().value("type").toString().toStdString();
-        } else if (xml.isEndElement() && xml.name() == QLatin1String("interface"))
-            inInterface = false;
+    auto callOf = [&](const char* method, const QVariantList& args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(QString::fromStdString(vell::shell::busName()),
+                                                        vell::protocol::kObjectPath, vell::protocol::kInterface,
+                                                        method);
+        m.setArguments(args);
+        return bus.call(m);
+    };
+    for (const auto* method : vell::protocol::kMethods) {
+        QVariantList args;
+        for (const char* c = method->in; *c; ++c)
+            args << (*c == 'u' ? QVariant(uint(0)) : QVariant(QStringLiteral("<VELL_DESKTOP>")));
+        QDBusMessage r = callOf(method->name, args);
+        if (r.type() == QDBusMessage::ReplyMessage)
+            EXPECT_EQ(r.signature().toStdString(), method->out) << method->name;
+        else
+            EXPECT_TRUE(r.errorName().startsWith(vell::protocol::kErrorPrefix))
+                << method->name << ": " << r.errorName().toStdString() << " " << r.errorMessage().toStdString();
     }
-    std::map<std::string, std::pair<std::string, std::string>> promised;
-    for (const auto* method : vell::protocol::kMethods) promised[method->name] = {method->in, method->out};
-    EXPECT_EQ(exported, promised);
+    EXPECT_EQ(callOf("NoSuchMethod", {}).errorName().toStdString(), "org.freedesktop.DBus.Error.UnknownMethod");
+    EXPECT_EQ(callOf(vell::protocol::kQueryObject.name, {uint(1)}).errorName().toStdString(),
+              "org.freedesktop.DBus.Error.InvalidArgs");
 }
 
 } // namespace
