@@ -34,7 +34,14 @@ void succeed() {
 
 QString q(const char* s) { return QString::fromUtf8(s ? s : ""); }
 
-const QString kConnection = QStringLiteral("vell-client");
+// One connection per session bus address, read afresh on each call: a process that meets a second
+// bus (a test that starts a bus per case) must reach that bus, not the first one it connected to
+// (libdbus reads the address once per process, so the address is passed explicitly).
+QDBusConnection busConnection() {
+    QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty()) return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vell-client"));
+    return QDBusConnection::connectToBus(address, QStringLiteral("vell-client ") + address);
+}
 
 std::string noShellText() {
     return std::string("no shell is running for ") + VellHomeDir() + "; start one with: vell shell";
@@ -43,7 +50,7 @@ std::string noShellText() {
 // One method call to the shell; an error reply becomes the thread's error and an invalid reply.
 QDBusMessage call(const char* method, const QVariantList& args) {
     registerBusTypes();
-    QDBusConnection conn = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection);
+    QDBusConnection conn = busConnection();
     if (!conn.isConnected()) {
         fail(VELLERR_NO_SHELL, "no D-Bus session bus (is DBUS_SESSION_BUS_ADDRESS set?), so no shell can be reached");
         return {};
@@ -83,7 +90,7 @@ const char* VellClientErrorText() { return t_text.c_str(); }
 std::string VellClientBusName() { return busName().toStdString(); }
 
 BOOL VellClientPing() {
-    QDBusConnection conn = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection);
+    QDBusConnection conn = busConnection();
     if (!conn.isConnected()) return fail(VELLERR_NO_SHELL, "no D-Bus session bus");
     QDBusMessage m = QDBusMessage::createMethodCall(busName(), QStringLiteral("/"),
                                                     QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));

@@ -1,25 +1,34 @@
 // Round trips to a real `vell shell --headless` on a private bus and a temporary home: a bare
-// D-Bus ping (answered by the shell's bus connection itself: the transport's floor), a query, and
-// a setup string applied to an object through the host client API.
+// D-Bus ping (answered by the shell's bus connection itself: the transport's floor), a query, a
+// setup string applied through the host client API against the ping, and `vell setup` as a whole
+// process against `dbus-send`.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <memory>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/bench_host.h"
+#include "bench/support/bench_row.h"
 #include "host/client.h"
 #include "support/shell_session.h"
-#include "support/temp_home.h"
+
+extern char** environ;
 
 namespace {
 
 struct Shell {
-    vtest::TempDir home{"vell-bench-home"};
     std::unique_ptr<vtest::ShellSession> session;
     HOBJECT desktop = 0;
     bool ready = false;
 
     Shell() {
-        setenv("VELL_HOME", home.path().c_str(), 1);
+        vbench::startHost("bench_shell_roundtrip", vbench::kHome);
         session = std::make_unique<vtest::ShellSession>();
         ready = session->ok() && session->startShell();
         desktop = ready ? VellClientQueryObjectHandle("<VELL_DESKTOP>") : 0;
@@ -48,11 +57,34 @@ void BM_QueryObject(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryObject)->UseRealTime();
 
-// A program object renamed back and forth: each round trip runs the object's setup hook.
-void BM_SetupString(benchmark::State& state) {
-    if (!shell().ready) return state.SkipWithError("no shell");
+// A program object on the desktop, renamed back and forth by the benchmarks below.
+HOBJECT benchProgram() {
     static HOBJECT program =
         VellClientCreateObject("VellProgram", "Bench", "EXENAME=/bin/true;", "<VELL_DESKTOP>", VELL_CO_FAILIFEXISTS);
+    return program;
+}
+
+// Runs a program to its end with no output; its exit status, or -1 when it could not start.
+int runQuietly(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Each round trip runs the object's setup hook; the floor is a bare ping on the same connection.
+void BM_SetupString(benchmark::State& state) {
+    if (!shell().ready) return state.SkipWithError("no shell");
+    HOBJECT program = benchProgram();
     if (!program) return state.SkipWithError(VellClientErrorText());
     bool flip = false;
     for (auto _ : state) {
@@ -61,7 +93,36 @@ void BM_SetupString(benchmark::State& state) {
             return state.SkipWithError(VellClientErrorText());
     }
     state.SetItemsProcessed(state.iterations());
+    constexpr int kPings = 50;
+    double ping = vbench::measureFloor([] {
+                      for (int i = 0; i < kPings; ++i) VellClientPing();
+                  }) / kPings;
+    vbench::reportRow(state, "A setup string through the service, in-process client", ping, {.ratio = 1.2});
 }
 BENCHMARK(BM_SetupString)->UseRealTime();
+
+// `vell setup` as a whole process: start, connect, one request, exit. The floor is `dbus-send`
+// pinging the same shell, the least a process that asks the shell anything costs.
+void BM_VellSetupProcess(benchmark::State& state) {
+    if (!shell().ready) return state.SkipWithError("no shell");
+    HOBJECT program = benchProgram();
+    if (!program) return state.SkipWithError(VellClientErrorText());
+    char handle[16];
+    std::snprintf(handle, sizeof handle, "0x%X", unsigned(program));
+    const std::vector<std::string> setup[2] = {{vtest::vellProgram(), "setup", handle, "TITLE=Bench A;"},
+                                               {vtest::vellProgram(), "setup", handle, "TITLE=Bench B;"}};
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        if (runQuietly(setup[flip]) != 0) return state.SkipWithError("vell setup failed");
+    }
+    const std::vector<std::string> ping = {"dbus-send", "--session", "--dest=" + VellClientBusName(),
+                                           "--type=method_call", "--print-reply", "/",
+                                           "org.freedesktop.DBus.Peer.Ping"};
+    if (runQuietly(ping) != 0) return state.SkipWithError("dbus-send cannot ping the shell");
+    double floor = vbench::measureFloor([&] { runQuietly(ping); }, 9);
+    vbench::reportRow(state, "`vell setup` as a whole process", floor, {.ratio = 2});
+}
+BENCHMARK(BM_VellSetupProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
