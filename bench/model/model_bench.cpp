@@ -2,10 +2,14 @@
 // delivering one batch of 10,000 notifications to two open views.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cstdlib>
+#include <list>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
+#include "bench/support/bench_host.h"
+#include "bench/support/bench_row.h"
 #include "host/objects/objects.h"
 #include "host/ws/ws.h"
 #include "shell/ex_vantrel.h"
@@ -15,17 +19,7 @@ namespace {
 // One folder in a throw-away VELL_HOME, with the library loaded by name, for the whole program.
 ExVantrel* theFolder() {
     static ExVantrel* folder = [] {
-        static char home[] = "/tmp/vantrel-bench.XXXXXX";
-        if (!mkdtemp(home)) std::abort();
-        setenv("VELL_HOME", home, 1);
-        setenv("VELL_LIBPATH", VANTREL_BUILD_DIR "/lib", 0);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "model_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        VellCreateMsgQueue(VellInitialize(0), 0);
-        if (VellObjectModelInit(nullptr) != 0 || !VellRegisterClass("ExVantrel", "VANTREL")) std::abort();
+        vbench::startHost("model_bench", vbench::kGui | vbench::kVantrel);
         HOBJECT h = VellCreateObject("ExVantrel", "Bench", "", VELL_DESKTOP_ID, VELL_CO_FAILIFEXISTS);
         auto* f = static_cast<ExVantrel*>(VellQueryObject(h));
         if (!f) std::abort();
@@ -39,6 +33,32 @@ constexpr HOBJECT FIRST_HANDLE = 0x100000;
 
 void addHandles(ExVantrel* f, Group* g, HOBJECT n) {
     for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) f->exAddObjectHandleToGroup(h, g);
+}
+
+// The floor of a group's membership: a bare linked list of handles with a hash index of its nodes
+// (repeats skipped on add, any member removed in constant time).
+struct BareGroup {
+    std::list<HOBJECT> list;
+    std::unordered_map<HOBJECT, std::list<HOBJECT>::iterator> index;
+    void add(HOBJECT h) {
+        if (!index.count(h)) index.emplace(h, list.insert(list.end(), h));
+    }
+    void remove(HOBJECT h) {
+        auto it = index.find(h);
+        if (it == index.end()) return;
+        list.erase(it->second);
+        index.erase(it);
+    }
+};
+
+// "100,000"
+std::string counted(HOBJECT n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 void BM_AddHandlesToOneGroup(benchmark::State& state) {
@@ -55,6 +75,14 @@ void BM_AddHandlesToOneGroup(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
+    auto bare = std::make_unique<BareGroup>();
+    double floor = vbench::measureFloor(
+        [&] {
+            for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) bare->add(h);
+        },
+        5, [&] { bare = std::make_unique<BareGroup>(); });
+    vbench::reportRow(state, ("Add " + counted(n) + " handles to one group").c_str(), floor,
+                      {.ratio = 10, .seconds = n == 100000 ? 0.05 : 0});
 }
 BENCHMARK(BM_AddHandlesToOneGroup)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -75,6 +103,16 @@ void removeAllHandles(benchmark::State& state, bool newestFirst) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
+    BareGroup bare;
+    double floor = vbench::measureFloor(
+        [&] {
+            for (HOBJECT i = 0; i < n; ++i) bare.remove(newestFirst ? FIRST_HANDLE + n - 1 - i : FIRST_HANDLE + i);
+        },
+        5, [&] {
+            for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) bare.add(h);
+        });
+    std::string work = "Remove " + counted(n) + " members, " + (newestFirst ? "newest" : "oldest") + " first";
+    vbench::reportRow(state, work.c_str(), floor, {.seconds = n == 100000 ? 0.1 : 0});
 }
 
 void BM_RemoveHandlesOldestFirst(benchmark::State& state) { removeAllHandles(state, false); }

@@ -3,12 +3,13 @@
 // fit, the profile otherwise): the floor.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_host.h"
+#include "bench/support/bench_row.h"
 #include "host/objects/objects.h"
 #include "host/sys/profile.h"
 #include "host/sys/xattr.h"
@@ -21,27 +22,9 @@ namespace {
 constexpr ULONG GROUP_SIZE = 1000;
 constexpr HOBJECT FIRST_HANDLE = 0x100000; // handles need no objects to be members
 
-void startOnce() {
-    static bool started = [] {
-        static char home[] = "/tmp/vantrel-hooks-bench.XXXXXX";
-        if (!mkdtemp(home)) std::abort();
-        setenv("VELL_HOME", home, 1);
-        setenv("VELL_LIBPATH", VANTREL_BUILD_DIR "/lib", 0);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "hooks_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        VellCreateMsgQueue(VellInitialize(0), 0);
-        if (VellObjectModelInit(nullptr) != 0 || !VellRegisterClass("ExVantrel", "VANTREL")) std::abort();
-        return true;
-    }();
-    (void)started;
-}
-
 // A folder holding n memberships, made once per size.
 ExVantrel* folderOf(ULONG n) {
-    startOnce();
+    vbench::startHost("hooks_bench", vbench::kGui | vbench::kVantrel);
     std::string title = "Bench " + std::to_string(n);
     HOBJECT h = VellCreateObject("ExVantrel", title.c_str(), "", VELL_DESKTOP_ID, VELL_CO_UPDATEIFEXISTS);
     auto* f = static_cast<ExVantrel*>(VellQueryObject(h));
@@ -181,6 +164,40 @@ void BM_WalkOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Save and restore together against the raw write and read of the same bytes in the same place,
+// both measured here: the row of bench/run's table.
+void BM_SaveAndRestore(benchmark::State& state) {
+    ExVantrel* f = folderOf(ULONG(state.range(0)));
+    bool attr = false;
+    std::vector<char> bytes = savedBytes(f, &attr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearGroups(f);
+        VellFlushDeferredSaves();
+        putBack(f, bytes, attr);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(f->vellRestoreState(0));
+        benchmark::DoNotOptimize(f->vellSaveState());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    std::string path = pathOf(f);
+    std::vector<char> buffer(bytes.size() + 16);
+    double floor = vbench::measureFloor([&] {
+        ULONG size = ULONG(buffer.size());
+        if (attr) {
+            VellWriteAttribute(path.c_str(), "VANTREL.CONTENTLIST", bytes.data(), ULONG(bytes.size()));
+            VellReadAttribute(path.c_str(), "VANTREL.CONTENTLIST", buffer.data(), &size);
+        } else {
+            VellPrfWriteData("HooksBench", "raw", bytes.data(), ULONG(bytes.size()));
+            VellPrfQueryData("HooksBench", "raw", buffer.data(), &size);
+        }
+    });
+    std::string work = "Save + restore " + std::to_string(state.range(0)) + " memberships (" +
+                       (attr ? "attribute" : "profile") + ")";
+    vbench::reportRow(state, work.c_str(), floor, {.ratio = 2});
+}
+
+BENCHMARK(BM_SaveAndRestore)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Save)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawWrite)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Restore)->Arg(1000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -25,17 +25,19 @@ TEST_F(VantrelShell, GroupsToolPrintsTextAndJsonWithTitlesEscaped) {
 
 TEST_F(VantrelShell, GroupsToolRefusesWhatIsNoVantrelFolder) {
     struct Case {
+        const char* name;
         std::vector<std::string> args;
         int status;
         std::string says;
     } cases[] = {
-        {{}, 2, "no OBJECT given"},
-        {{"<VANTREL>", "<VANTREL>"}, 2, "one OBJECT only"},
-        {{"<VANTREL>", "--xml"}, 2, "unknown option '--xml'"},
-        {{"<VELL_DESKTOP>"}, 1, "wrote no group list"},
-        {{"<NO_SUCH_OBJECT>"}, 1, "<NO_SUCH_OBJECT>"},
+        {"no object", {}, 2, "no OBJECT given"},
+        {"two objects", {"<VANTREL>", "<VANTREL>"}, 2, "one OBJECT only"},
+        {"unknown option", {"<VANTREL>", "--xml"}, 2, "unknown option '--xml'"},
+        {"not a Vantrel folder", {"<VELL_DESKTOP>"}, 1, "wrote no group list"},
+        {"no such object", {"<NO_SUCH_OBJECT>"}, 1, "<NO_SUCH_OBJECT>"},
     };
     for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
         RunResult r = groupsTool(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;

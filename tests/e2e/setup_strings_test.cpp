@@ -1,4 +1,6 @@
-// The folder driven by setup strings from another process, read back with vantrel-groups.
+// The folder driven by setup strings from another process, read back with vantrel-groups: that the
+// keywords reach the folder through the bus and the shell. Their rules are tested in-process in
+// tests/shell/setup_test.cpp.
 #include <cstring>
 
 #include "host/client.h"
@@ -33,42 +35,6 @@ TEST_F(VantrelShell, NewGroupAndCreateObjectPlaceTheObjectInTheNamedGroup) {
     EXPECT_EQ(games, 1);
     ASSERT_TRUE(VellClientListContents("<VANTREL>", &contents));
     EXPECT_EQ(contents.size(), 1u);
-}
-
-TEST_F(VantrelShell, MoveFindsAGroupWhoseTitleHoldsAComma) {
-    std::string h = createInFolder("Die");
-    EXPECT_TRUE(setup("NEWGROUP=Cards, dice and boards;"));
-    EXPECT_EQ(membersOf("Other"), Members{h});
-    setup("MOVEOBJECTHANDLETOGROUP=" + digits(h) + ",Cards, dice and boards;");
-    EXPECT_EQ(membersOf("Cards, dice and boards"), Members{h});
-    EXPECT_TRUE(membersOf("Other").empty());
-}
-
-TEST_F(VantrelShell, AddingAnObjectOfAnotherFolderDoesNothing) {
-    std::string inside = createInFolder("Inside");
-    HOBJECT outside =
-        VellClientCreateObject("VellDataFile", "Outside", "", "<VELL_DESKTOP>", VELL_CO_FAILIFEXISTS);
-    ASSERT_NE(outside, 0u) << VellClientErrorText();
-    EXPECT_TRUE(setup("NEWGROUP=Elsewhere;"));
-    auto before = groups();
-    setup("ADDOBJECTHANDLETOGROUP=" + digits(hexHandle(outside)) + ",Elsewhere;");
-    EXPECT_EQ(groups(), before);
-    EXPECT_TRUE(membersOf("Elsewhere").empty());
-}
-
-TEST_F(VantrelShell, RemoveNeverEmptiesAnObjectsLastGroup) {
-    std::string h = createInFolder("Kept");
-    EXPECT_TRUE(setup("NEWGROUP=Second;"));
-    std::string d = digits(h);
-    setup("REMOVEOBJECTHANDLEFROMGROUP=" + d + ",Other;");
-    EXPECT_EQ(membersOf("Other"), Members{h});
-
-    setup("ADDOBJECTHANDLETOGROUP=" + d + ",Second;");
-    EXPECT_EQ(membersOf("Second"), Members{h});
-    setup("REMOVEOBJECTHANDLEFROMGROUP=" + d + ",Other;");
-    EXPECT_TRUE(membersOf("Other").empty());
-    setup("REMOVEOBJECTHANDLEFROMGROUP=" + d + ",Second;");
-    EXPECT_EQ(membersOf("Second"), Members{h});
 }
 
 TEST_F(VantrelShell, RemovingFromAGroupThatDoesNotHoldTheObjectRemovesNothing) {
@@ -138,22 +104,6 @@ TEST_F(VantrelShell, GroupContentOfTwoGroupsIsFiftyTwoBytes) {
     EXPECT_EQ(hexHandle(block.at(32)), a);
     EXPECT_EQ(hexHandle(block.at(36)), b);
     EXPECT_EQ(std::memcmp(static_cast<char*>(block.base) + 40, "Other\0Games\0", 12), 0);
-}
-
-TEST_F(VantrelShell, ABlockTooSmallGetsTheLengthAlone) {
-    createInFolder("A");
-    createInFolder("B");
-    EXPECT_TRUE(setup("NEWGROUP=Games;"));
-    Shared small(51);
-    setup("QUERYGROUPCONTENT=" + small.name + ";");
-    EXPECT_EQ(small.at(0), 52u);
-    for (ULONG i = 4; i < small.size; ++i)
-        EXPECT_EQ(static_cast<char*>(small.base)[i], 0) << "byte " << i;
-    // Not even the length fits three bytes: nothing at all is written.
-    Shared tiny(3);
-    setup("QUERYGROUPCONTENT=" + tiny.name + ";");
-    for (ULONG i = 0; i < tiny.size; ++i)
-        EXPECT_EQ(static_cast<char*>(tiny.base)[i], 0) << "byte " << i;
 }
 
 } // namespace

@@ -129,14 +129,19 @@ TEST(ExList, IdentityCompareUsesTheWholePointerWidth) {
     // Values that agree in their low 32 bits, or whose difference truncates to 0 or flips sign.
     const ExElement big = ExElement(1) << 32;
     struct Case {
+        const char* name;
         ExElement stored, key;
         bool match;
     } cases[] = {
-        {big + 5, 5, false}, {5, big + 5, false}, {big, 0, false}, {~ExElement(0), 0x7FFFFFFF, false},
-        {big + 5, big + 5, true}, {0, 0, true},
+        {"high bits set in the stored value only", big + 5, 5, false},
+        {"high bits set in the key only", 5, big + 5, false},
+        {"difference truncates to zero", big, 0, false},
+        {"difference flips the sign of 32 bits", ~ExElement(0), 0x7FFFFFFF, false},
+        {"equal and wide", big + 5, big + 5, true},
+        {"both zero", 0, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.stored << " vs " << c.key);
+        SCOPED_TRACE(testing::Message() << c.name << ": " << std::hex << c.stored << " vs " << c.key);
         ExList* list = listOf({c.stored});
         EXPECT_EQ(bool(ExListIncludes(list, c.key)), c.match);
         EXPECT_EQ(ExListCompareIdentity(c.stored, c.key) == 0, c.match);

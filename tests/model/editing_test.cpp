@@ -11,15 +11,17 @@ using EditingTest = FolderTest;
 
 TEST_F(EditingTest, DefaultTitlesTakeTheFirstFreeNumber) {
     struct Case {
+        const char* name;
         std::vector<const char*> existing;
         const char* expected;
     } cases[] = {
-        {{}, "Group 1"},
-        {{"Group 1", "Group 3"}, "Group 2"},
-        {{"Group 1", "Other"}, "Group 2"},
-        {{"Group 2", "group 1"}, "Group 1"},
+        {"a folder with the misc group only", {}, "Group 1"},
+        {"a gap is filled first", {"Group 1", "Group 3"}, "Group 2"},
+        {"other titles take no number", {"Group 1", "Other"}, "Group 2"},
+        {"a title in other case does not take the number", {"Group 2", "group 1"}, "Group 1"},
     };
     for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ExVantrel* f = newFolder();
         for (const char* t : c.existing) f->exAddGroupAfter(t, nullptr);
         Group* added = f->exAddGroupAfter(nullptr, nullptr);

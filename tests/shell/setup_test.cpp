@@ -5,6 +5,7 @@
 #include "hooks_fixture.h"
 #include "host/objects/objects.h"
 #include "host/sys/shm.h"
+#include "support/temp_home.h"
 
 namespace htest {
 namespace {
@@ -85,17 +86,21 @@ TEST_F(SetupTest, HandleKeywordsThatFindNothingDoNothing) {
     VellObject* inside = objectInFolder("Inside");
     VellObject* outside = newObject("Outside");
     Group* games = folder->exAddGroupAfter("Games", nullptr);
-    const std::string cases[] = {
-        "ADDOBJECTHANDLETOGROUP=" + hex(outside->vellQueryHandle()) + ",Games;", // another folder's
-        "ADDOBJECTHANDLETOGROUP=" + hex(inside->vellQueryHandle()) + ";",        // no comma
-        "ADDOBJECTHANDLETOGROUP=zz,Games;",                                      // unreadable handle
-        "ADDOBJECTHANDLETOGROUP=" + hex(inside->vellQueryHandle()) + ",games;",  // titles match exactly
-        "MOVEOBJECTHANDLETOGROUP=" + hex(deadHandle()) + ",Games;",              // no object
+    const struct {
+        const char* name;
+        std::string setup;
+    } cases[] = {
+        {"another folder's object", "ADDOBJECTHANDLETOGROUP=" + hex(outside->vellQueryHandle()) + ",Games;"},
+        {"no comma", "ADDOBJECTHANDLETOGROUP=" + hex(inside->vellQueryHandle()) + ";"},
+        {"unreadable handle", "ADDOBJECTHANDLETOGROUP=zz,Games;"},
+        {"titles match exactly", "ADDOBJECTHANDLETOGROUP=" + hex(inside->vellQueryHandle()) + ",games;"},
+        {"no object", "MOVEOBJECTHANDLETOGROUP=" + hex(deadHandle()) + ",Games;"},
     };
-    for (const std::string& setup : cases) {
-        folder->vellSetup(setup.c_str());
-        EXPECT_TRUE(members(games).empty()) << setup;
-        EXPECT_EQ(folder->exGroupsIncludeCount(inside), 1u) << setup;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder->vellSetup(c.setup.c_str());
+        EXPECT_TRUE(members(games).empty()) << c.setup;
+        EXPECT_EQ(folder->exGroupsIncludeCount(inside), 1u) << c.setup;
     }
 }
 
@@ -146,12 +151,12 @@ protected:
         SetupTest::TearDown();
     }
     void* share(ULONG size) {
-        EXPECT_EQ(VellAllocSharedMem(&block, name, size), VELL_OK);
+        EXPECT_EQ(VellAllocSharedMem(&block, name.c_str(), size), VELL_OK);
         std::memset(block, 0xAB, size);
         return block;
     }
     std::string query(const char* keyword) { return std::string(keyword) + "=" + name + ";"; }
-    const char* name = "hooks.groupcontent";
+    const std::string name = vtest::uniqueName("hooks.groupcontent");
     void* block = nullptr;
 };
 

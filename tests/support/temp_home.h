@@ -16,7 +16,11 @@ private:
     std::string path_;
 };
 
-// The VELL_HOME the test program runs with (set up by the test main before any test).
+// The VELL_HOME of the running test case (the test main makes a fresh one for each case).
 const std::string& testHome();
+
+// A name that no other running test uses: "<what>.<process id>.<serial>", for names every process
+// of the machine shares (shared-memory blocks), so parallel test runs never meet.
+std::string uniqueName(const std::string& what);
 
 } // namespace vtest

@@ -160,16 +160,22 @@ TEST_F(ObjectModelTest, LoadFailuresAreClearErrors) {
     ASSERT_TRUE(VellRegisterClass("NoExport", "TESTCLS")); // the library has no NoExportNewClass
     ASSERT_TRUE(VellRegisterClass("ExTest", "TESTCLS"));
     struct Case {
+        const char* name;
         const char* cls;
         ULONG major, minor;
         APIRET rc;
     } cases[] = {
-        {"Unknown", 0, 0, VELLERR_CLASS_NOT_FOUND}, {"Missing", 0, 0, VELLERR_CLASS_MODULE},
-        {"Broken", 0, 0, VELLERR_CLASS_MODULE},     {"NoExport", 0, 0, VELLERR_CLASS_NO_EXPORT},
-        {"ExTest", 1, 3, VELLERR_CLASS_BAD_VERSION}, {"ExTest", 2, 0, VELLERR_CLASS_BAD_VERSION},
-        {"ExTest", 1, 2, VELL_OK},                   {"ExTest", 0, 0, VELL_OK},
+        {"class never registered", "Unknown", 0, 0, VELLERR_CLASS_NOT_FOUND},
+        {"module not found", "Missing", 0, 0, VELLERR_CLASS_MODULE},
+        {"module not a library", "Broken", 0, 0, VELLERR_CLASS_MODULE},
+        {"module without the class's export", "NoExport", 0, 0, VELLERR_CLASS_NO_EXPORT},
+        {"newer minor version asked", "ExTest", 1, 3, VELLERR_CLASS_BAD_VERSION},
+        {"newer major version asked", "ExTest", 2, 0, VELLERR_CLASS_BAD_VERSION},
+        {"the class's own version", "ExTest", 1, 2, VELL_OK},
+        {"any version", "ExTest", 0, 0, VELL_OK},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         M_VellObject* cls = nullptr;
         char why[512] = "";
         EXPECT_EQ(VellClassMgrFindClass(c.cls, c.major, c.minor, &cls, why, sizeof why), c.rc) << c.cls;

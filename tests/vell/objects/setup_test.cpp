@@ -6,29 +6,31 @@ namespace fs = std::filesystem;
 
 TEST(SetupScanner, FindsValuesAsDocumented) {
     struct Case {
+        const char* name;
         const char* setup;
         const char* key;
         const char* value; // nullptr: not found
     } cases[] = {
-        {"TITLE=Hello;", "TITLE", "Hello"},
-        {"title=lower;", "TITLE", "lower"},         // keywords ignore case
-        {"A=1;B=2;C=3", "C", "3"},                  // the last pair needs no ';'
-        {"A=1;B=2;", "b", "2"},
-        {"A=x^;y;B=2;", "A", "x;y"},                // ^; is a literal ;
-        {"A=x^^;B=2;", "A", "x^"},                  // ^^ is a literal ^ and the ; ends the value
-        {"A=x^^;B=2;", "B", "2"},
-        {"A=x^;B=2;", "B", nullptr},                // the escaped ; kept B inside A's value
-        {"A=^a^b;", "A", "ab"},
-        {"A=;", "A", ""},                           // present and empty
-        {"A;B=1;", "A", nullptr},                   // a key without '=' is not a value
-        {"AB=1;", "A", nullptr},
-        {"A=1;A=2;", "A", "1"},                     // the first wins
-        {"NAME=a=b;", "NAME", "a=b"},
-        {" A=1;", "A", nullptr},                    // blanks belong to the key
-        {"", "A", nullptr},
-        {"TITLE=Line\nTwo;", "TITLE", "Line\nTwo"},
+        {"plain pair", "TITLE=Hello;", "TITLE", "Hello"},
+        {"keywords ignore case", "title=lower;", "TITLE", "lower"},
+        {"the last pair needs no ';'", "A=1;B=2;C=3", "C", "3"},
+        {"key asked in other case", "A=1;B=2;", "b", "2"},
+        {"^; is a literal ;", "A=x^;y;B=2;", "A", "x;y"},
+        {"^^ is a literal ^ and the ; ends the value", "A=x^^;B=2;", "A", "x^"},
+        {"the pair after ^^; is found", "A=x^^;B=2;", "B", "2"},
+        {"an escaped ; keeps the next key inside the value", "A=x^;B=2;", "B", nullptr},
+        {"^ before another character is dropped", "A=^a^b;", "A", "ab"},
+        {"present and empty", "A=;", "A", ""},
+        {"a key without '=' is not a value", "A;B=1;", "A", nullptr},
+        {"a longer key does not match a prefix", "AB=1;", "A", nullptr},
+        {"the first of two wins", "A=1;A=2;", "A", "1"},
+        {"'=' inside a value", "NAME=a=b;", "NAME", "a=b"},
+        {"blanks belong to the key", " A=1;", "A", nullptr},
+        {"empty string", "", "A", nullptr},
+        {"line break inside a value", "TITLE=Line\nTwo;", "TITLE", "Line\nTwo"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         char value[32] = "unchanged";
         BOOL found = VellScanSetupString(c.setup, c.key, value, sizeof value);
         EXPECT_EQ(bool(found), c.value != nullptr) << c.setup << " / " << c.key;

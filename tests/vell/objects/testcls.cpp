@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/objects/objects.h"
+#include "tests/support/test_class.h"
 
 namespace {
 
@@ -70,13 +71,6 @@ public:
 
 ULONG ping(VellObject* self) { return self ? 42 : 0; }
 
-void checkVersion(const char* fn, ULONG major, ULONG minor) {
-    if (major > 1 || minor > 2) {
-        VellObjectModelPrintf("%s: Error, bad version numbers.\n", fn);
-        VELL_FATAL(VELLFATAL_BAD_VERSION);
-    }
-}
-
 } // namespace
 
 struct ExTestClassDataStructure {
@@ -91,9 +85,8 @@ VellHostClassData M_ExTestClassData = {};
 VellCClassData M_ExTestCClassData = {};
 
 M_VellObject* M_ExTestNewClass(ULONG major, ULONG minor) {
-    checkVersion("M_ExTestNewClass", major, minor);
+    vtest::beginNewClass("M_ExTestNewClass", major, minor);
     if (M_ExTestClassData.classObject) return M_ExTestClassData.classObject;
-    if (!VellClassManagerEnsure()) VELL_FATAL(VELLFATAL_NO_ENVIRONMENT);
     M_VellFolderNewClass(1, 2);
     M_VellObject* parent = VellFindClass("M_VellFolder", 1, 2);
     if (!parent) VELL_FATAL(VELLFATAL_NO_PARENT);
@@ -105,9 +98,8 @@ M_VellObject* M_ExTestNewClass(ULONG major, ULONG minor) {
 }
 
 M_VellObject* ExTestNewClass(ULONG major, ULONG minor) {
-    checkVersion("ExTestNewClass", major, minor);
+    vtest::beginNewClass("ExTestNewClass", major, minor);
     if (ExTestClassData.classObject) return ExTestClassData.classObject;
-    if (!VellClassManagerEnsure()) VELL_FATAL(VELLFATAL_NO_ENVIRONMENT);
     VellFolderNewClass(1, 2);
     M_VellObject* parent = VellFindClass("VellFolder", 1, 2);
     if (!parent) VELL_FATAL(VELLFATAL_NO_PARENT);

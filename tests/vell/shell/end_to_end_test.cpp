@@ -48,7 +48,8 @@ TEST_F(ShellProcess, ObjectKeepsHandleAndTitleAcrossRestartUntilDestroyed) {
 
 TEST_F(ShellProcess, SetupWithSharedMemoryPrintsTheBlockAfterTheAnswer) {
     std::string h = createThing("Ab");
-    RunResult r = vell({"setup", h, "SHMWRITE=e2e-block;", "--shm", "e2e-block:8"});
+    const std::string block = uniqueName("e2e-block");
+    RunResult r = vell({"setup", h, "SHMWRITE=" + block + ";", "--shm", block + ":8"});
     ASSERT_EQ(r.status, 0) << r.err;
     // "Ab|" and its zero, written by the object in the shell's process into the client's block.
     EXPECT_EQ(r.out, "TRUE\n41 62 7c 00 00 00 00 00\n");

@@ -34,7 +34,8 @@ TEST_F(ShellProcess, DeferredSaveIsWrittenWhenTheShellIsTerminated) {
     ASSERT_EQ(vell({"setup", h, "NOTE=late;"}).status, 0);
     ASSERT_EQ(session.stopShell(SIGTERM), 0);
     ASSERT_TRUE(session.startShell()) << session.shellErr();
-    RunResult r = vell({"setup", h, "SHMWRITE=noted;", "--shm", "noted:11"});
+    const std::string block = uniqueName("noted");
+    RunResult r = vell({"setup", h, "SHMWRITE=" + block + ";", "--shm", block + ":11"});
     EXPECT_EQ(r.out, "TRUE\n4e 6f 74 65 64 7c 6c 61 74 65 00\n"); // "Noted|late"
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/shell_session.h"
+#include "support/temp_home.h"
 
 namespace vtest {
 

@@ -11,6 +11,7 @@
 #include "host/objects/setup_report.h"
 #include "host/sys/shm.h"
 #include "host/sys/thread.h"
+#include "tests/support/test_class.h"
 
 namespace {
 
@@ -88,13 +89,6 @@ public:
     const char* vellclsQueryTitle() override { return "Test Thing"; }
 };
 
-void checkVersion(const char* fn, ULONG major, ULONG minor) {
-    if (major > 1 || minor > 2) {
-        VellObjectModelPrintf("%s: Error, bad version numbers.\n", fn);
-        VELL_FATAL(VELLFATAL_BAD_VERSION);
-    }
-}
-
 } // namespace
 
 extern "C" {
@@ -104,9 +98,8 @@ VellHostClassData M_ShTestThingClassData = {};
 VellCClassData M_ShTestThingCClassData = {};
 
 M_VellObject* M_ShTestThingNewClass(ULONG major, ULONG minor) {
-    checkVersion("M_ShTestThingNewClass", major, minor);
+    vtest::beginNewClass("M_ShTestThingNewClass", major, minor);
     if (M_ShTestThingClassData.classObject) return M_ShTestThingClassData.classObject;
-    if (!VellClassManagerEnsure()) VELL_FATAL(VELLFATAL_NO_ENVIRONMENT);
     M_VellObject* parent = M_VellAbstractNewClass(1, 2);
     if (!parent) VELL_FATAL(VELLFATAL_NO_PARENT);
     auto* meta = new M_VellObject("M_ShTestThing", 1, 2, parent, nullptr, nullptr);
@@ -117,9 +110,8 @@ M_VellObject* M_ShTestThingNewClass(ULONG major, ULONG minor) {
 }
 
 M_VellObject* ShTestThingNewClass(ULONG major, ULONG minor) {
-    checkVersion("ShTestThingNewClass", major, minor);
+    vtest::beginNewClass("ShTestThingNewClass", major, minor);
     if (ShTestThingClassData.classObject) return ShTestThingClassData.classObject;
-    if (!VellClassManagerEnsure()) VELL_FATAL(VELLFATAL_NO_ENVIRONMENT);
     M_VellObject* parent = VellAbstractNewClass(1, 2);
     if (!parent) VELL_FATAL(VELLFATAL_NO_PARENT);
     M_VellObject* meta = M_ShTestThingNewClass(0, 0);

@@ -245,16 +245,18 @@ TEST(HomeDir, ChosenFromTheEnvironmentAndCreated) {
     vtest::TempDir dir;
     const std::string d = dir.path(), oldHome = getenv("VELL_HOME");
     struct Case {
+        const char* name;
         const char* vellHome;
         const char* xdg;
         std::string expected;
     } cases[] = {
-        {"/vh", "/xdg", "/vh"},
-        {nullptr, "/xdg", "/xdg/vell"},
-        {"", "/xdg", "/xdg/vell"},
-        {nullptr, nullptr, "/home/.local/share/vell"},
+        {"VELL_HOME first", "/vh", "/xdg", "/vh"},
+        {"else the XDG data folder", nullptr, "/xdg", "/xdg/vell"},
+        {"an empty VELL_HOME counts as unset", "", "/xdg", "/xdg/vell"},
+        {"else the user's home", nullptr, nullptr, "/home/.local/share/vell"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto set = [&](const char* name, const char* v) {
             if (v)
                 setenv(name, v[0] ? (d + v).c_str() : "", 1);

@@ -86,14 +86,16 @@ TEST_F(FrameTest, ASubclassFormatsAClientAndTwoExtraControls) {
     EXPECT_EQ(VellSendMsg(frame, VM_QUERYFRAMECTLCOUNT, 0, 0), 3u);
 
     struct Case {
+        const char* name;
         LONG split, width;
         LONG paneX, paneCx, barX, clientX, clientCx;
     } cases[] = {
-        {0, 300, 0, 97, 97, 100, 200}, // default: the client takes two thirds
-        {0, 301, 0, 98, 98, 101, 200}, // truncating division
-        {120, 300, 0, 116, 116, 119, 181},
+        {"default: the client takes two thirds", 0, 300, 0, 97, 97, 100, 200},
+        {"the division truncates", 0, 301, 0, 98, 98, 101, 200},
+        {"a split the owner chose", 120, 300, 0, 116, 116, 119, 181},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         g_split = c.split;
         ASSERT_TRUE(VellSetWindowPos(frame, 0, 10, 10, c.width, 200, VSWP_MOVE | VSWP_SIZE));
         VellSendMsg(frame, VM_UPDATEFRAME, 0, 0); // same size as before in one case: re-format anyway

@@ -82,10 +82,14 @@ TEST_F(InputTest, KeysGoToTheFocusWindowAndWhatItDoesNotUseGoesToItsOwner) {
     ASSERT_TRUE(VellInputFocus(pane));
     log().clear();
     struct Case {
+        const char* name;
         USHORT vkey, ch;
         bool reachesOwner;
-    } cases[] = {{VVK_DELETE, 0, false}, {VVK_TAB, 0, true}, {VVK_NONE, 'a', true}};
+    } cases[] = {{"Delete stays with the pane", VVK_DELETE, 0, false},
+                 {"Tab goes on to the owner", VVK_TAB, 0, true},
+                 {"a character goes on to the owner", VVK_NONE, 'a', true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         log().clear();
         VellInputKeyStroke(0, c.vkey, c.ch, 0);
         auto e = log().all();

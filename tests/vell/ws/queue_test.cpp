@@ -113,18 +113,20 @@ TEST_F(QueueTest, PeekFiltersByWindowAndRangeAndCanLeaveTheMessage) {
     VellPostMsg(child, kNote + 5, 2, 0);
     VellPostMsg(h, kNote, 3, 0);
     struct Case {
+        const char* name;
         HWND hwnd;
         ULONG first, last;
         MPARAM want; // mp1 of the message found, 0 = none
     } cases[] = {
-        {0, 0, 0, 1}, // anything: the oldest
-        {h, 0, 0, 2}, // h or its children
-        {child, 0, 0, 2},
-        {h, kNote, kNote, 3}, // range excludes the child's message
-        {0, kNote + 1, kNote + 9, 2},
-        {other, kNote + 1, kNote + 9, 0},
+        {"no filter: the oldest", 0, 0, 0, 1},
+        {"a window or its children", h, 0, 0, 2},
+        {"the child itself", child, 0, 0, 2},
+        {"the range excludes the child's message", h, kNote, kNote, 3},
+        {"a range alone", 0, kNote + 1, kNote + 9, 2},
+        {"window and range that match nothing", other, kNote + 1, kNote + 9, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         VellQmsg q{};
         BOOL found = VellPeekMsg(&q, c.hwnd, c.first, c.last, VPM_NOREMOVE);
         EXPECT_EQ(found ? q.mp1 : 0, c.want) << "filter " << c.hwnd << " " << c.first << "-" << c.last;

@@ -1,0 +1,29 @@
+#include "bench/support/bench_row.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace vbench {
+
+double measureFloor(const std::function<void()>& fn, int runs, const std::function<void()>& setup) {
+    std::vector<double> seconds;
+    for (int i = 0; i < std::max(runs, 1); ++i) {
+        if (setup) setup();
+        auto start = std::chrono::steady_clock::now();
+        fn();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+void reportRow(benchmark::State& state, const char* work, double floorSeconds, Goal goal) {
+    state.SetLabel(work);
+    // Plain values (no rate, no averaging): bench/run divides the figure by them itself.
+    if (floorSeconds > 0) state.counters["floor_s"] = floorSeconds;
+    if (goal.ratio > 0) state.counters["goal_ratio"] = goal.ratio;
+    if (goal.seconds > 0) state.counters["goal_s"] = goal.seconds;
+}
+
+} // namespace vbench
