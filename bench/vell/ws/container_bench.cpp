@@ -67,8 +67,9 @@ void BM_ContainerInsertAndShow(benchmark::State& state) {
 }
 BENCHMARK(BM_ContainerInsertAndShow)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
-// The floor: Qt alone, the same titles, the same size.
-void BM_QListViewFloor(benchmark::State& state) {
+// The floor: Qt alone, the same titles, the same size. With uniform, the view is told what the
+// container tells its own view (every row is one line high), so it need not measure each title.
+void listViewFloor(benchmark::State& state, bool uniform) {
     app();
     size_t n = size_t(state.range(0));
     const auto& names = titles(n);
@@ -80,6 +81,7 @@ void BM_QListViewFloor(benchmark::State& state) {
         auto* view = new QListView;
         auto* model = new QStringListModel(list, view);
         view->setModel(model);
+        view->setUniformItemSizes(uniform);
         view->resize(kWidth, kHeight);
         view->show();
         QImage shown = view->grab().toImage();
@@ -90,7 +92,14 @@ void BM_QListViewFloor(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
+void BM_QListViewFloor(benchmark::State& state) {
+    listViewFloor(state, false);
+}
+void BM_QListViewUniformFloor(benchmark::State& state) {
+    listViewFloor(state, true);
+}
 BENCHMARK(BM_QListViewFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QListViewUniformFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

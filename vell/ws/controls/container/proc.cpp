@@ -10,6 +10,7 @@
 #include "host/ws/window.h"
 #include "vell/ws/controls/container/cnr.h"
 #include "vell/ws/controls/container/view.h"
+#include "vell/ws/controls/owner.h"
 #include "vell/ws/controls/registry.h"
 #include "vell/ws/peer.h"
 #include "vell/ws/table.h"
@@ -29,9 +30,7 @@ BOOL sendEmphasis(Cnr& c, VellRecordCore* r, bool on, ULONG bits) {
 }
 
 MRESULT notifyOwner(Cnr& c, USHORT code, MPARAM data) {
-    HWND owner = VellQueryWindow(c.hwnd, VQW_OWNER);
-    if (!owner) return 0;
-    return VellSendMsg(owner, VM_CONTROL, VellMpFromShorts(USHORT(VellQueryWindowULong(c.hwnd, VWW_ID)), code), data);
+    return vell::ws::notifyOwner(c.hwnd, code, data);
 }
 
 void redraw(Cnr& c, VellRecordCore* r) {
