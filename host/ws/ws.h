@@ -1,5 +1,7 @@
 #pragma once
 // The whole host window system in one include.
+#include "host/ws/container.h"
+#include "host/ws/dragdrop.h"
 #include "host/ws/frame.h"
 #include "host/ws/input.h"
 #include "host/ws/messages.h"

@@ -1,0 +1,122 @@
+// Host object records: one record per object of the host shell for the life of the process, with
+// the object's title and its class's icon, shared by every container that shows the object.
+#include <QIcon>
+#include <QImage>
+#include <cstring>
+#include <map>
+#include <vector>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "host/objects/objects.h"
+#include "host/ws/container.h"
+#include "host/ws/pointer.h"
+#include "host/ws/queue.h"
+#include "host/ws/resource.h"
+#include "vell/ws/controls/container/cnr.h"
+#include "vell/ws/controls/container/view.h"
+#include "vell/ws/table.h"
+
+namespace {
+
+struct ObjectRecord {
+    VellRecordCore core; // first: the record pointer is the entry's pointer
+    HOBJECT object;
+    std::string title;
+};
+
+std::mutex g_m;
+std::map<HOBJECT, std::unique_ptr<ObjectRecord>> g_records;
+std::map<const VellRecordCore*, HOBJECT> g_owners;
+std::map<std::string, HPOINTER> g_icons; // by icon source, made once
+
+HPOINTER pointerFromImage(const QImage& source) {
+    if (source.isNull()) return 0;
+    QImage img = source.convertToFormat(QImage::Format_ARGB32);
+    std::vector<uint32_t> argb(size_t(img.width()) * size_t(img.height()));
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(&argb[size_t(y) * size_t(img.width())], img.constScanLine(y), size_t(img.width()) * 4);
+    return VellCreatePointer(argb.data(), ULONG(img.width()), ULONG(img.height()), 0, 0);
+}
+
+// The icon of an object's class, as the class describes it.
+HPOINTER iconOf(VellObject* obj) {
+    VellIconInfo info{};
+    info.cb = sizeof info;
+    obj->vellGetClass()->vellclsQueryIconData(&info);
+    std::string key = std::to_string(info.format) + ":" + info.name + ":" + std::to_string(info.resId) + ":" +
+                      std::to_string(uintptr_t(info.module));
+    {
+        std::lock_guard<std::mutex> lock(g_m);
+        auto it = g_icons.find(key);
+        if (it != g_icons.end()) return it->second;
+    }
+    HPOINTER icon = 0;
+    switch (info.format) {
+    case VELL_ICON_RESOURCE:
+        icon = VellLoadPointer(info.module, info.resId);
+        break;
+    case VELL_ICON_FILE:
+        icon = pointerFromImage(QImage(QString::fromUtf8(info.name)));
+        break;
+    case VELL_ICON_THEME: {
+        QIcon themed = QIcon::fromTheme(QString::fromUtf8(info.name));
+        if (!themed.isNull()) icon = pointerFromImage(themed.pixmap(64, 64).toImage());
+        break;
+    }
+    default:
+        break;
+    }
+    std::lock_guard<std::mutex> lock(g_m);
+    g_icons[key] = icon;
+    return icon;
+}
+
+} // namespace
+
+VellRecordCore* VellQueryObjectRecord(HOBJECT object) {
+    {
+        std::lock_guard<std::mutex> lock(g_m);
+        auto it = g_records.find(object);
+        if (it != g_records.end()) return &it->second->core;
+    }
+    VellObject* obj = object ? VellQueryObject(object) : nullptr;
+    if (!obj) {
+        vell::ws::setWsError(VWSERR_NOT_FOUND);
+        return nullptr;
+    }
+    auto rec = std::make_unique<ObjectRecord>();
+    rec->core.cb = sizeof(VellRecordCore);
+    rec->object = object;
+    rec->title = obj->vellQueryTitle();
+    rec->core.pszIcon = rec->title.c_str();
+    rec->core.hptrIcon = iconOf(obj);
+    std::lock_guard<std::mutex> lock(g_m);
+    auto [it, fresh] = g_records.emplace(object, std::move(rec));
+    if (fresh) g_owners[&it->second->core] = object;
+    return &it->second->core;
+}
+
+HOBJECT VellQueryRecordObject(const VellRecordCore* record) {
+    std::lock_guard<std::mutex> lock(g_m);
+    auto it = g_owners.find(record);
+    return it == g_owners.end() ? 0 : it->second;
+}
+
+BOOL VellRefreshObjectRecord(HOBJECT object) {
+    VellObject* obj = VellQueryObject(object);
+    ObjectRecord* rec = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_m);
+        auto it = g_records.find(object);
+        if (it != g_records.end()) rec = it->second.get();
+    }
+    if (!obj || !rec) return FALSE;
+    // Containers read the text while painting on the GUI thread; the title is replaced there.
+    std::string title = obj->vellQueryTitle();
+    if (title == rec->title) return TRUE;
+    rec->title = title;
+    rec->core.pszIcon = rec->title.c_str();
+    return TRUE;
+}

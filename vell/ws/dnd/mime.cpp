@@ -1,0 +1,78 @@
+#include "vell/ws/dnd/mime.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "host/objects/objects.h"
+#include "host/ws/container.h"
+
+namespace vell::ws::dnd {
+
+const char* const kPrivateMime = "application/x-vantrel-drag";
+
+std::vector<std::string> objectPaths(const VellDragInfo* info) {
+    std::vector<std::string> out;
+    for (ULONG i = 0; info && i < info->cditem; ++i) {
+        const VellDragItem& item = info->items[i];
+        if (!VellVerifyRMF(&item, VDRM_OBJECT, VDRF_OBJECT)) continue;
+        HOBJECT h = VellQueryRecordObject(reinterpret_cast<const VellRecordCore*>(item.ulItemID));
+        auto* fs = dynamic_cast<VellFileSystem*>(h ? VellQueryObject(h) : nullptr);
+        if (fs) out.push_back(fs->vellQueryPath());
+    }
+    return out;
+}
+
+QMimeData* mimeForDrag(const VellDragInfo* info, uint64_t serial) {
+    auto* mime = new QMimeData;
+    mime->setData(kPrivateMime, QByteArray::number(QCoreApplication::applicationPid()) + ' ' + QByteArray::number(quint64(serial)));
+    QList<QUrl> urls;
+    for (const std::string& p : objectPaths(info))
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+    if (!urls.isEmpty()) mime->setUrls(urls);
+    return mime;
+}
+
+bool ownSerial(const QMimeData* mime, uint64_t& serial) {
+    if (!mime || !mime->hasFormat(kPrivateMime)) return false;
+    QList<QByteArray> parts = mime->data(kPrivateMime).split(' ');
+    if (parts.size() != 2 || parts[0].toLongLong() != QCoreApplication::applicationPid()) return false;
+    bool ok = false;
+    serial = parts[1].toULongLong(&ok);
+    return ok;
+}
+
+VellDragInfo* dragInfoFromUris(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return nullptr;
+    struct File {
+        VellRecordCore* record;
+        QFileInfo info;
+    };
+    std::vector<File> files;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile()) continue;
+        QFileInfo fi(url.toLocalFile());
+        if (!fi.exists()) continue;
+        HOBJECT h = VellQueryObjectHandle(fi.absoluteFilePath().toUtf8().constData());
+        VellRecordCore* rec = h ? VellQueryObjectRecord(h) : nullptr;
+        if (rec) files.push_back({rec, fi});
+    }
+    if (files.empty()) return nullptr;
+    VellDragInfo* info = VellAllocDragInfo(ULONG(files.size()));
+    if (!info) return nullptr;
+    for (size_t i = 0; i < files.size(); ++i) {
+        VellDragItem item{};
+        item.ulItemID = uintptr_t(files[i].record);
+        item.hstrType = VellCreateStrHandle(VDRT_FILE);
+        item.hstrRMF = VellCreateStrHandle(VDRMF_OBJECT);
+        item.hstrContainerName = VellCreateStrHandle((files[i].info.absolutePath() + '/').toUtf8().constData());
+        item.hstrSourceName = VellCreateStrHandle(files[i].info.fileName().toUtf8().constData());
+        item.fsControl = files[i].info.isDir() ? VDC_CONTAINER : 0;
+        item.fsSupportedOps = VDO_COPYABLE | VDO_MOVEABLE | VDO_LINKABLE;
+        VellSetDragItem(info, &item, ULONG(i));
+    }
+    return info;
+}
+
+} // namespace vell::ws::dnd
