@@ -7,12 +7,12 @@ namespace {
 const char* const LOC_RELEASE = "Vantrel: exReleaseObjectMutexSem";
 } // namespace
 
-APIRET ExVantrel::exRequestObjectMutexSem(ULONG timeoutMs) {
+APIRET ExGroupModel::exRequestObjectMutexSem(ULONG timeoutMs) {
     if (!data_.folderLock) return VELLERR_INVALID_HANDLE;
     return VellRequestMutex(data_.folderLock, timeoutMs);
 }
 
-APIRET ExVantrel::exReleaseObjectMutexSem() {
+APIRET ExGroupModel::exReleaseObjectMutexSem() {
     if (!data_.folderLock) return VELLERR_INVALID_HANDLE;
     // The hold count is checked first: only a holder may look at the pending list.
     ExList* batch = nullptr;
@@ -35,7 +35,7 @@ APIRET ExVantrel::exReleaseObjectMutexSem() {
     return rc;
 }
 
-ULONG ExVantrel::exAssertObjectMutexSem() {
+ULONG ExGroupModel::exAssertObjectMutexSem() {
     if (!data_.folderLock) return 0;
     VellPid pid = 0;
     VellTid tid = 0;

@@ -17,7 +17,7 @@ BOOL removeMember(Group* group, HOBJECT handle) {
 }
 } // namespace
 
-BOOL ExVantrel::exAddObjectToGroup(VellObject* object, Group* group) {
+BOOL ExGroupModel::exAddObjectToGroup(VellObject* object, Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
@@ -33,7 +33,7 @@ BOOL ExVantrel::exAddObjectToGroup(VellObject* object, Group* group) {
     });
 }
 
-BOOL ExVantrel::exAddObjectHandleToGroup(HOBJECT handle, Group* group) {
+BOOL ExGroupModel::exAddObjectHandleToGroup(HOBJECT handle, Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
@@ -48,7 +48,7 @@ BOOL ExVantrel::exAddObjectHandleToGroup(HOBJECT handle, Group* group) {
     });
 }
 
-BOOL ExVantrel::exRemoveObjectFromGroup(VellObject* object, Group* group) {
+BOOL ExGroupModel::exRemoveObjectFromGroup(VellObject* object, Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
@@ -73,7 +73,7 @@ BOOL ExVantrel::exRemoveObjectFromGroup(VellObject* object, Group* group) {
     });
 }
 
-BOOL ExVantrel::exRemoveObjectHandleFromGroup(HOBJECT handle, Group* group) {
+BOOL ExGroupModel::exRemoveObjectHandleFromGroup(HOBJECT handle, Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
@@ -93,7 +93,7 @@ BOOL ExVantrel::exRemoveObjectHandleFromGroup(HOBJECT handle, Group* group) {
     });
 }
 
-Group* ExVantrel::exQueryObjectGroup(VellObject* object) {
+Group* ExGroupModel::exQueryObjectGroup(VellObject* object) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> Group* {
         // The frame's own hold covers the walk, so that a fault inside it frees the lock.
@@ -111,7 +111,7 @@ Group* ExVantrel::exQueryObjectGroup(VellObject* object) {
     });
 }
 
-ULONG ExVantrel::exGroupsIncludeCount(VellObject* object) {
+ULONG ExGroupModel::exGroupsIncludeCount(VellObject* object) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> ULONG {
         if (!g.lock()) return 0;
@@ -127,7 +127,7 @@ ULONG ExVantrel::exGroupsIncludeCount(VellObject* object) {
     });
 }
 
-Group* ExVantrel::exQueryMiscGroup() {
+Group* ExGroupModel::exQueryMiscGroup() {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> Group* {
         if (!g.lock()) return data_.miscGroup;

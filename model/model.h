@@ -1,11 +1,12 @@
 #pragma once
-// Shared by the model's methods: the guard frame that holds the folder lock, the member index,
-// per-object memory of the folder, and the library's strings the model uses.
+// Shared by the model's methods and the folder hooks: the guard frame that holds the folder lock,
+// the member index, the group-record helpers, per-object memory of the folder, and the default
+// group-title format the library entry hands over.
 #include <unordered_set>
 
 #include "foundation/ex_assert.h"
 #include "foundation/ex_guard.h"
-#include "shell/ex_vantrel.h"
+#include "model/group_model.h"
 
 // A guard frame whose lock is the folder lock: taken with exRequestObjectMutexSem and given back
 // with exReleaseObjectMutexSem, so that a fault path's release may hand over notifications too.
@@ -13,7 +14,7 @@
 // opened inside the routine does not keep the folder locked after a fault.
 class ExFolderFrame : public ExGuardFrame {
 public:
-    explicit ExFolderFrame(ExVantrel* folder) : ExGuardFrame(&requestHold, &releaseHold, this), folder_(folder) {}
+    explicit ExFolderFrame(ExGroupModel* folder) : ExGuardFrame(&requestHold, &releaseHold, this), folder_(folder) {}
     // Takes the folder lock with the model's time-out; TRUE when held.
     bool lock() { return request(EX_LOCK_TIMEOUT) == VELL_OK; }
     // For the end of a walk: the walk's hold becomes this routine's.
@@ -38,7 +39,7 @@ private:
         return rc;
     }
 
-    ExVantrel* folder_;
+    ExGroupModel* folder_;
     ULONG base_ = 0; // the calling thread's holds before this routine took its own
 };
 
@@ -68,12 +69,17 @@ int compareTitles(const char* a, const char* b);
 
 // A new Group record with its title buffer, member list and index, or NULL (what failed is
 // reported under location). Not yet in the group list.
-Group* newGroup(ExVantrel* folder, const char* location);
-// Frees what newGroup made.
-void freeGroup(ExVantrel* folder, Group* group);
+Group* newGroupRecord(ExGroupModel* folder, const char* location);
+// Frees what newGroupRecord made.
+void freeGroupRecord(ExGroupModel* folder, Group* group);
+
+// The format of a new group's default title ("Group %lu"), handed over by the library entry at
+// attach; the model keeps its own copy.
+void setDefaultGroupTitleFormat(const char* format);
+const char* defaultGroupTitleFormat();
 
 // The folder's model-changing methods ask for a deferred save after their release.
-void saveLater(ExVantrel* folder);
+void saveLater(ExGroupModel* folder);
 
 // The open-view lookup: the window of the folder's first open view with that id, or 0. Takes the
 // host object lock (10 000 ms) for the walk.
@@ -81,7 +87,7 @@ HWND queryOpenView(VellObject* folder, ULONG view);
 
 // Frees a detached notification list: its records (per-object memory of the folder), groups retired
 // into it by exRemoveGroup, and the list.
-void freeNotifications(ExVantrel* folder, ExList* list);
+void freeNotifications(ExGroupModel* folder, ExList* list);
 
 // A record that does not go to the views: it carries a removed Group whose memory is released only
 // after the batch it was removed in has been delivered, so that no view reads freed memory.

@@ -27,7 +27,7 @@ int compareMembers(const void* a, const void* b) {
 }
 } // namespace
 
-BOOL ExVantrel::exSortGroups() {
+BOOL ExGroupModel::exSortGroups() {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (g.lock()) {
@@ -55,7 +55,7 @@ BOOL ExVantrel::exSortGroups() {
     });
 }
 
-BOOL ExVantrel::exSortGroupContents(Group* group) {
+BOOL ExGroupModel::exSortGroupContents(Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         BOOL sorted = FALSE;
