@@ -36,11 +36,11 @@ APIRET ExGroupModel::exReleaseObjectMutexSem() {
 }
 
 ULONG ExGroupModel::exAssertObjectMutexSem() {
+    // Asked several times by every model method: only the owner thread is compared, which needs no
+    // system call (the lock is private to the process, so the owner's process needs no check).
     if (!data_.folderLock) return 0;
-    VellPid pid = 0;
     VellTid tid = 0;
     ULONG count = 0;
-    if (VellQueryMutex(data_.folderLock, &pid, &tid, &count) != VELL_OK || count == 0) return 0;
-    if (pid != VellCurrentProcess() || tid != VellCurrentThread()) return 0;
-    return count;
+    if (VellQueryMutex(data_.folderLock, nullptr, &tid, &count) != VELL_OK || count == 0) return 0;
+    return tid == VellCurrentThread() ? count : 0;
 }
