@@ -136,8 +136,11 @@ BOOL ExGroupModel::exMoveGroupObjectAfter(Group* group, VellObject* object, Vell
         HOBJECT handle = object->vellQueryHandle();
         HOBJECT afterHandle = after ? after->vellQueryHandle() : 0;
         BOOL moved = moveElement(group->members, ExElement(handle), ExElement(afterHandle), LOC_MOVE_OBJECT);
-        // Only an allocation failure while putting it back could have lost it.
-        if (!moved && !ExListIncludes(group->members, ExElement(handle))) group->index->remove(handle);
+        // The member has a new node (or, after an allocation failure while putting it back, none).
+        if (group->index->contains(handle)) {
+            if (ExListNode* node = ExListFindNode(group->members, ExElement(handle))) group->index->add(handle, node);
+            else group->index->remove(handle);
+        }
         if (moved) exNotifyOpenViews(EXM_OBJECT_MOVED, MPARAM(group), MPARAM(object), EX_PANE_CONTENTS);
         g.release();
         if (moved) exmodel::saveLater(this);

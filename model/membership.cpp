@@ -8,10 +8,11 @@ const char* const LOC_ADD_HANDLE = "Vantrel: exAddObjectHandleToGroup";
 const char* const LOC_REMOVE = "Vantrel: exRemoveObjectFromGroup";
 const char* const LOC_MISC = "Vantrel: exQueryMiscGroup";
 
-// Removes the first occurrence of handle from the group's members; TRUE when it was there.
+// Removes handle from the group's members; TRUE when it was there. The index leads to the node,
+// so no walk: a member is there at most once.
 BOOL removeMember(Group* group, HOBJECT handle) {
-    if (!group->index->contains(handle)) return FALSE;
-    if (!ExListRemove(group->members, ExElement(handle))) return FALSE;
+    ExListNode* node = group->index->node(handle);
+    if (!node || !ExListRemoveNode(group->members, node)) return FALSE;
     group->index->remove(handle);
     return TRUE;
 }
@@ -40,8 +41,9 @@ BOOL ExGroupModel::exAddObjectHandleToGroup(HOBJECT handle, Group* group) {
         BOOL added = FALSE;
         if (EX_ASSERT_NONNULL(handle, LOC_ADD_HANDLE) &&
             EX_ASSERT_FALSE(group->index->contains(handle), LOC_ADD_HANDLE)) {
-            added = ExListAddLast(group->members, ExElement(handle));
-            if (added) group->index->add(handle);
+            ExListNode* node = ExListAddLastNode(group->members, ExElement(handle));
+            added = node ? TRUE : FALSE;
+            if (node) group->index->add(handle, node);
         }
         g.release();
         return added;
@@ -92,6 +94,29 @@ BOOL ExGroupModel::exRemoveObjectHandleFromGroup(HOBJECT handle, Group* group) {
         return removed;
     });
 }
+
+namespace exmodel {
+
+ULONG appendMembers(ExGroupModel* folder, Group* group, ULONG count, HandleAtFn handleAt, const void* context) {
+    ExFolderFrame g(folder);
+    return ExGuarded(__LINE__, g, [&]() -> ULONG {
+        if (!g.lock()) return 0;
+        group->index->reserve(group->index->size() + count);
+        ULONG appended = 0;
+        for (ULONG i = 0; i < count; ++i) {
+            HOBJECT h = handleAt(context, i);
+            if (!h || group->index->contains(h)) continue;
+            ExListNode* node = ExListAddLastNode(group->members, ExElement(h));
+            if (!node) break; // out of memory: what was appended stays consistent
+            group->index->add(h, node);
+            ++appended;
+        }
+        g.release();
+        return appended;
+    });
+}
+
+} // namespace exmodel
 
 Group* ExGroupModel::exQueryObjectGroup(VellObject* object) {
     ExFolderFrame g(this);

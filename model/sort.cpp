@@ -82,9 +82,11 @@ BOOL ExGroupModel::exSortGroupContents(Group* group) {
                         entries[k].title = strdup(title);
                     }
                     ExListRemoveAll(group->members);
+                    group->index->clear();
                     std::qsort(entries, count, sizeof(MemberEntry), compareMembers);
                     for (ULONG k = 0; k < count; ++k) {
-                        ExListAddLast(group->members, ExElement(entries[k].object->vellQueryHandle()));
+                        HOBJECT h = entries[k].object->vellQueryHandle();
+                        if (ExListNode* node = ExListAddLastNode(group->members, ExElement(h))) group->index->add(h, node);
                         std::free(entries[k].title);
                     }
                     sorted = TRUE;

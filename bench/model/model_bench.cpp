@@ -1,10 +1,16 @@
-// The group model at size: adding and removing 1,000 to 100,000 handles in one group, and
-// delivering one batch of 10,000 notifications to two open views.
+// The group model at size: adding and removing 1,000 to 100,000 handles in one group (with the floor
+// of adding: a bare list and a hash set), and delivering one batch of 10,000 notifications to two
+// open views.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
+#include <list>
 #include <memory>
+#include <random>
+#include <unordered_set>
+#include <vector>
 
 #include "host/objects/objects.h"
 #include "host/ws/ws.h"
@@ -58,30 +64,61 @@ void BM_AddHandlesToOneGroup(benchmark::State& state) {
 }
 BENCHMARK(BM_AddHandlesToOneGroup)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Removing every member of one group; oldest first, each handle is the first member when it goes,
-// newest first, the member list is walked from its front to find each one.
-void removeAllHandles(benchmark::State& state, bool newestFirst) {
+// The floor of adding: the same handles appended to a bare list and put into a hash set.
+void BM_AddHandlesFloorBareListAndHashSet(benchmark::State& state) {
+    HOBJECT n = HOBJECT(state.range(0));
+    for (auto _ : state) {
+        std::list<HOBJECT> list;
+        std::unordered_set<HOBJECT> set;
+        for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h)
+            if (set.insert(h).second) list.push_back(h);
+        benchmark::DoNotOptimize(list.size());
+        state.PauseTiming(); // the frees are outside, as the model's group removal is
+        list.clear();
+        set.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_AddHandlesFloorBareListAndHashSet)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Removing every member of one group, in three orders: oldest first, newest first, and shuffled.
+enum class Order { OldestFirst, NewestFirst, Shuffled };
+
+std::vector<HOBJECT> removalOrder(HOBJECT n, Order order) {
+    std::vector<HOBJECT> handles(n);
+    for (HOBJECT i = 0; i < n; ++i) handles[i] = FIRST_HANDLE + i;
+    if (order == Order::NewestFirst) std::reverse(handles.begin(), handles.end());
+    if (order == Order::Shuffled) std::shuffle(handles.begin(), handles.end(), std::mt19937(42));
+    return handles;
+}
+
+void removeAllHandles(benchmark::State& state, Order order) {
     ExVantrel* f = theFolder();
     HOBJECT n = HOBJECT(state.range(0));
+    const std::vector<HOBJECT> handles = removalOrder(n, order);
     for (auto _ : state) {
         state.PauseTiming();
         Group* g = f->exAddGroupAfter("Bench", nullptr);
         addHandles(f, g, n);
         state.ResumeTiming();
-        for (HOBJECT i = 0; i < n; ++i)
-            f->exRemoveObjectHandleFromGroup(newestFirst ? FIRST_HANDLE + n - 1 - i : FIRST_HANDLE + i, g);
+        for (HOBJECT h : handles) f->exRemoveObjectHandleFromGroup(h, g);
         state.PauseTiming();
+        if (f->exGroupObjectListCount(g) != 0) state.SkipWithError("members left");
         f->exRemoveGroup(g);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_RemoveHandlesOldestFirst(benchmark::State& state) { removeAllHandles(state, false); }
+void BM_RemoveHandlesOldestFirst(benchmark::State& state) { removeAllHandles(state, Order::OldestFirst); }
 BENCHMARK(BM_RemoveHandlesOldestFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_RemoveHandlesNewestFirst(benchmark::State& state) { removeAllHandles(state, true); }
-BENCHMARK(BM_RemoveHandlesNewestFirst)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+void BM_RemoveHandlesNewestFirst(benchmark::State& state) { removeAllHandles(state, Order::NewestFirst); }
+BENCHMARK(BM_RemoveHandlesNewestFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveHandlesShuffled(benchmark::State& state) { removeAllHandles(state, Order::Shuffled); }
+BENCHMARK(BM_RemoveHandlesShuffled)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A view that counts what it receives and processes the hand-over as the Group View's frame does.
 ULONG g_received = 0;
