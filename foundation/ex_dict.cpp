@@ -9,9 +9,15 @@
 
 namespace {
 
-bool isAssociation(ExElement element) {
-    // A zero element cannot be read at all; anything else is trusted to be a readable record.
-    return element != 0 && reinterpret_cast<ExAssociation*>(element)->magic == EX_ASSOCIATION_MAGIC;
+// Only a list made by ExDictNew holds records: the elements of any other list (object handles, for
+// one) may not be readable at all, so the list's kind is checked before an element is touched.
+bool holdsAssociations(ExList* list) { return list->compare == ExListCompareAssociationKey; }
+
+bool isAssociation(ExList* list, ExElement element) {
+    // A zero element cannot be read at all; anything else in a dictionary is trusted to be a
+    // readable record.
+    return holdsAssociations(list) && element != 0 &&
+           reinterpret_cast<ExAssociation*>(element)->magic == EX_ASSOCIATION_MAGIC;
 }
 
 void freeAssociation(ExAssociation* a) {
@@ -25,7 +31,7 @@ ExAssociation* findAssociation(ExDict* dict, ExListEnum* e, ExElement key, const
     *broken = false;
     ExElement element = 0;
     while (ExListNext(dict, e, &element)) {
-        if (!isAssociation(element)) {
+        if (!isAssociation(dict, element)) {
             ExShowErrorBox("Not an association", op);
             *broken = true;
             return nullptr;
@@ -103,8 +109,9 @@ BOOL ExDictRemoveKey(ExDict* dict, ExElement key) {
 BOOL ExDictFree(ExDict* dict) {
     if (!checkDict(dict, "ExDictRemoveKey")) return FALSE;
     // Only live nodes still own their association: a marked node's was freed by ExDictRemoveKey.
-    // An element that is no association is not ours to free.
+    // An element that is no association (or any element of a list that is no dictionary) is not
+    // ours to free.
     for (ExListNode* n = dict->head; n; n = n->next)
-        if (!n->removed && isAssociation(n->element)) freeAssociation(reinterpret_cast<ExAssociation*>(n->element));
+        if (!n->removed && isAssociation(dict, n->element)) freeAssociation(reinterpret_cast<ExAssociation*>(n->element));
     return ExListFree(dict);
 }

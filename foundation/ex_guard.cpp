@@ -8,6 +8,9 @@ std::atomic<ULONG> exLastFaultLine{0};
 int ExFaultHandler(VellGuard* guard, int signo, void*) {
     if (signo != SIGSEGV && signo != SIGBUS) return VELL_GUARD_CONTINUE_SEARCH;
     exLastFaultLine.store(exCurrentSourceLine.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    // The resumption point did not save the mask; without this the fault's signal would stay
+    // blocked after the jump, and the next fault on this thread would end the process.
+    VellGuardRestoreMask(guard);
     siglongjmp(guard->resume, -1);
 }
 
@@ -48,7 +51,11 @@ void ExGuardFrame::freeTemp() {
     if (memory && freeFn_) freeFn_(freeContext_, memory);
 }
 
+void ExGuardFrame::enter() { enumMark_ = ExListEnumMark(); }
+
 void ExGuardFrame::faultPath() {
+    // Walks first: they belong under the lock that is given back next.
+    ExListEndEnumsSince(enumMark_);
     if (lockHeld_) release();
     freeTemp();
 }

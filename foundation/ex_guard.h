@@ -1,8 +1,11 @@
 #pragma once
 // Guarded routines. A memory fault (SIGSEGV, SIGBUS) inside a guarded routine ends that routine with
-// result 0 instead of ending the process: the fault path gives back the lock hold the routine had
-// and frees its temporary memory, and the source line current at the fault is kept. Every other
-// signal passes untouched. Guards nest; the innermost catches.
+// result 0 instead of ending the process: the fault path ends the list enumerations begun since the
+// routine started (its walks, also those opened through other calls), gives back the lock hold the
+// routine had, frees its temporary memory and restores the thread's signal mask; the source line
+// current at the fault is kept. Every other signal passes untouched. Guards nest; the innermost
+// catches. The signal mask is not saved on entry (that would be a system call per routine): the
+// fault handler restores the mask of the interrupted code before it jumps back.
 //
 //   BOOL exSomething(Folder* self) {
 //       ExGuardFrame g(&folderLockRequest, &folderLockRelease, self);
@@ -22,6 +25,7 @@
 #include <csignal>
 #include <type_traits>
 
+#include "foundation/ex_list.h"
 #include "host/sys/guard.h"
 #include "host/sys/mutex.h"
 
@@ -67,7 +71,10 @@ public:
     void freeTemp();
     void* temp() const { return temp_; }
 
-    // Undoes what the flags say is held; each step at most once. Called by ExGuarded.
+    // Takes the mark of the thread's enumerations as the routine starts. Called by ExGuarded.
+    void enter();
+    // Ends the enumerations begun since enter and undoes what the flags say is held; each step at
+    // most once. Called by ExGuarded.
     void faultPath();
 
     VellGuard guard{};
@@ -82,19 +89,21 @@ private:
     void* volatile temp_ = nullptr;
     volatile FreeFn freeFn_ = nullptr;
     void* volatile freeContext_ = nullptr;
+    uint64_t enumMark_ = 0; // the thread's enumerations begun before the routine started
 };
 
 // Runs body() as a guarded routine that starts at source line `line`: its result, or 0 (FALSE,
 // NULL) after a memory fault. sigsetjmp runs in this function's frame, which stays alive while the
-// body runs.
+// body runs; it does not save the signal mask (ExFaultHandler puts it back).
 template <class Body>
 auto ExGuarded(ULONG line, ExGuardFrame& frame, Body&& body) -> decltype(body()) {
     using R = decltype(body());
     static_assert(std::is_void_v<R> || std::is_scalar_v<R>, "a guarded routine returns a scalar");
     exCurrentSourceLine.store(line, std::memory_order_relaxed);
     frame.guard.handler = ExFaultHandler;
+    frame.enter();
     VellRegisterGuard(&frame.guard);
-    if (sigsetjmp(frame.guard.resume, 1) == 0) {
+    if (sigsetjmp(frame.guard.resume, 0) == 0) {
         if constexpr (std::is_void_v<R>) {
             body();
             VellDeregisterGuard(&frame.guard);

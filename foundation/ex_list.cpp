@@ -30,6 +30,38 @@ ExListNode* findLive(ExList* list, ExElement key) {
     return nullptr;
 }
 
+// The calling thread's open enumerations, oldest first, each with its list (kept here so that
+// forgetting the enumerations of a list never reads an enumerator) and a serial number that grows
+// with every enumeration the thread begins. A fixed array: no allocation and nothing to destroy at
+// thread exit. Enumerations beyond its size are simply not tracked (a fault inside one of them
+// leaks it, as it would without the table).
+struct OpenEnum {
+    ExListEnum* e;
+    ExList* list;
+    uint64_t serial; // 64 bits: never wraps
+};
+constexpr ULONG MAX_TRACKED_ENUMS = 64;
+thread_local OpenEnum t_openEnums[MAX_TRACKED_ENUMS];
+thread_local ULONG t_openEnumCount = 0;
+thread_local uint64_t t_nextSerial = 1;
+
+void trackEnum(ExListEnum* e, ExList* list) {
+    uint64_t serial = t_nextSerial++;
+    if (t_openEnumCount < MAX_TRACKED_ENUMS) t_openEnums[t_openEnumCount++] = {e, list, serial};
+}
+
+// Forgets the enumeration e, or (e NULL) every enumeration of the list; newest first, since the
+// usual case is the newest entry.
+void untrackEnums(ExListEnum* e, ExList* list) {
+    for (ULONG i = t_openEnumCount; i-- > 0;) {
+        const OpenEnum& each = t_openEnums[i];
+        if (e ? each.e != e : each.list != list) continue;
+        for (ULONG k = i + 1; k < t_openEnumCount; ++k) t_openEnums[k - 1] = t_openEnums[k];
+        --t_openEnumCount;
+        if (e) return;
+    }
+}
+
 ExListNode* newNode(ExElement element) {
     auto* n = static_cast<ExListNode*>(std::calloc(1, sizeof(ExListNode)));
     if (n) n->element = element;
@@ -110,6 +142,7 @@ BOOL ExListFree(ExList* list) {
     if (!checkList(list, "ExListFree")) return FALSE;
     BOOL result = TRUE;
     if (list->enumCount > 0) {
+        untrackEnums(nullptr, list); // the enumerators are the caller's; they can no longer be ended
         char warning[128];
         std::snprintf(warning, sizeof warning,
                       "ExListFree warning: ExListBeginEnum called %u times without calling ExListEndEnum",
@@ -137,13 +170,15 @@ BOOL ExListIncludes(ExList* list, ExElement key) {
     return findLive(list, key) ? TRUE : FALSE;
 }
 
-BOOL ExListAddLast(ExList* list, ExElement element) {
-    if (!checkList(list, "ExListAddLast")) return FALSE;
+BOOL ExListAddLast(ExList* list, ExElement element) { return ExListAddLastNode(list, element) ? TRUE : FALSE; }
+
+ExListNode* ExListAddLastNode(ExList* list, ExElement element) {
+    if (!checkList(list, "ExListAddLast")) return nullptr;
     ExListNode* n = newNode(element);
-    if (!n) return FALSE;
+    if (!n) return nullptr;
     if (!list->head) linkFirstNode(list, n);
     else linkBehind(list, list->tail, n);
-    return TRUE;
+    return n;
 }
 
 BOOL ExListAddFirst(ExList* list, ExElement element) {
@@ -183,6 +218,18 @@ BOOL ExListRemove(ExList* list, ExElement key) {
     return TRUE;
 }
 
+BOOL ExListRemoveNode(ExList* list, ExListNode* node) {
+    if (!checkList(list, "ExListRemove")) return FALSE;
+    if (!node || node->removed) return FALSE;
+    removeNode(list, node);
+    return TRUE;
+}
+
+ExListNode* ExListFindNode(ExList* list, ExElement key) {
+    if (!checkList(list, "ExListIncludes")) return nullptr;
+    return findLive(list, key);
+}
+
 ExElement ExListRemoveFirst(ExList* list) {
     if (!checkList(list, "ExListRemoveFirst")) return 0;
     for (ExListNode* n = list->head; n; n = n->next) {
@@ -212,6 +259,7 @@ ExListEnum* ExListBeginEnum(ExList* list) {
     e->list = list;
     e->cursor = list->head;
     list->enumCount++;
+    trackEnum(e, list);
     return e;
 }
 
@@ -235,9 +283,20 @@ BOOL ExListEndEnum(ExList* list, ExListEnum* listEnum) {
     bool listOk = checkList(list, "ExListEndEnum");
     bool enumOk = checkEnum(list, listEnum, "ExListEndEnum");
     if (!listOk || !enumOk) return FALSE;
+    untrackEnums(listEnum, nullptr);
     std::memset(listEnum, 0, sizeof *listEnum);
     std::free(listEnum);
     if (list->enumCount > 0) list->enumCount--;
     if (list->enumCount == 0 && list->removedCount > 0) purgeMarked(list);
     return TRUE;
+}
+
+uint64_t ExListEnumMark() { return t_nextSerial; }
+
+void ExListEndEnumsSince(uint64_t mark) {
+    // Serials grow along the table, so the ones begun since the mark are its tail.
+    while (t_openEnumCount > 0 && t_openEnums[t_openEnumCount - 1].serial >= mark) {
+        OpenEnum open = t_openEnums[--t_openEnumCount]; // first: a failing end cannot loop
+        ExListEndEnum(open.list, open.e);
+    }
 }

@@ -67,17 +67,33 @@ BOOL ExListFree(ExList* list);
 ULONG ExListCount(ExList* list);
 BOOL ExListIncludes(ExList* list, ExElement key);
 BOOL ExListAddLast(ExList* list, ExElement element);
+// ExListAddLast that answers the new node (NULL on failure), for a caller that keeps an index of
+// its elements' nodes.
+ExListNode* ExListAddLastNode(ExList* list, ExElement element);
 BOOL ExListAddFirst(ExList* list, ExElement element);
 BOOL ExListAddAfter(ExList* list, ExElement element, ExElement reference);
 BOOL ExListAddBefore(ExList* list, ExElement element, ExElement reference);
 BOOL ExListRemove(ExList* list, ExElement key);
 ExElement ExListRemoveFirst(ExList* list);
+// Removes the given node in constant time, as ExListRemove removes the node it finds: marked while
+// enumerations are open, unlinked and freed otherwise. The node must be a live node of this list
+// (as ExListAddLastNode or ExListFindNode gave it); FALSE for NULL or a node already marked.
+BOOL ExListRemoveNode(ExList* list, ExListNode* node);
+// The first live node that matches the key, or NULL.
+ExListNode* ExListFindNode(ExList* list, ExElement key);
 BOOL ExListRemoveAll(ExList* list);
 
 ExListEnum* ExListBeginEnum(ExList* list);
 // out must point to storage; it is written only when TRUE is returned.
 BOOL ExListNext(ExList* list, ExListEnum* listEnum, ExElement* out);
 BOOL ExListEndEnum(ExList* list, ExListEnum* listEnum);
+
+// The enumerations the calling thread has open: a guarded routine takes a mark when it starts, and
+// its fault path ends every enumeration begun since that are still open (ExListEndEnumsSince), so
+// that a fault inside a walk neither leaks the enumerator nor leaves the list's marked nodes for
+// good. An enumeration counts for the thread that began it.
+uint64_t ExListEnumMark();
+void ExListEndEnumsSince(uint64_t mark);
 
 BOOL ExListAddKey(ExDict* dict, ExElement key, ExElement value);
 ExElement ExDictQueryValue(ExDict* dict, ExElement key);

@@ -7,12 +7,12 @@ namespace {
 const char* const LOC_RELEASE = "Vantrel: exReleaseObjectMutexSem";
 } // namespace
 
-APIRET ExVantrel::exRequestObjectMutexSem(ULONG timeoutMs) {
+APIRET ExGroupModel::exRequestObjectMutexSem(ULONG timeoutMs) {
     if (!data_.folderLock) return VELLERR_INVALID_HANDLE;
     return VellRequestMutex(data_.folderLock, timeoutMs);
 }
 
-APIRET ExVantrel::exReleaseObjectMutexSem() {
+APIRET ExGroupModel::exReleaseObjectMutexSem() {
     if (!data_.folderLock) return VELLERR_INVALID_HANDLE;
     // The hold count is checked first: only a holder may look at the pending list.
     ExList* batch = nullptr;
@@ -35,12 +35,12 @@ APIRET ExVantrel::exReleaseObjectMutexSem() {
     return rc;
 }
 
-ULONG ExVantrel::exAssertObjectMutexSem() {
+ULONG ExGroupModel::exAssertObjectMutexSem() {
+    // Asked several times by every model method: only the owner thread is compared, which needs no
+    // system call (the lock is private to the process, so the owner's process needs no check).
     if (!data_.folderLock) return 0;
-    VellPid pid = 0;
     VellTid tid = 0;
     ULONG count = 0;
-    if (VellQueryMutex(data_.folderLock, &pid, &tid, &count) != VELL_OK || count == 0) return 0;
-    if (pid != VellCurrentProcess() || tid != VellCurrentThread()) return 0;
-    return count;
+    if (VellQueryMutex(data_.folderLock, nullptr, &tid, &count) != VELL_OK || count == 0) return 0;
+    return tid == VellCurrentThread() ? count : 0;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "model/model.h"
-#include "shell/library.h"
 
 namespace {
 const char* const LOC_ADD = "Vantrel: exAddGroupAfter";
@@ -38,20 +37,20 @@ BOOL moveElement(ExList* list, ExElement element, ExElement after, const char* l
 }
 } // namespace
 
-Group* ExVantrel::exAddGroupAfter(const char* title, Group* after) {
+Group* ExGroupModel::exAddGroupAfter(const char* title, Group* after) {
     // A longer title would not fit the buffer; it is refused rather than cut.
     if (title && std::strlen(title) >= EX_TITLE_SIZE) return nullptr;
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> Group* {
         if (!g.lock()) return nullptr;
-        Group* group = exmodel::newGroup(this, LOC_ADD);
+        Group* group = exmodel::newGroupRecord(this, LOC_ADD);
         if (group) {
             if (title) {
                 exmodel::copyTitle(group->title, title);
             } else {
                 // The first "Group n" that no group carries yet.
                 for (unsigned long n = 1;; ++n) {
-                    std::snprintf(group->title, EX_TITLE_SIZE, exLib.groupTitleFormat, n);
+                    std::snprintf(group->title, EX_TITLE_SIZE, exmodel::defaultGroupTitleFormat(), n);
                     bool taken = false;
                     if (ExListEnum* e = exGroupListBeginEnum()) {
                         Group* each = nullptr;
@@ -67,7 +66,7 @@ Group* ExVantrel::exAddGroupAfter(const char* title, Group* after) {
             if (EX_ASSERT_TRUE(linked, LOC_ADD)) {
                 exNotifyOpenViews(EXM_GROUP_ADDED, MPARAM(group), MPARAM(after), EX_PANE_GROUPS);
             } else {
-                exmodel::freeGroup(this, group);
+                exmodel::freeGroupRecord(this, group);
                 group = nullptr;
             }
         }
@@ -77,7 +76,7 @@ Group* ExVantrel::exAddGroupAfter(const char* title, Group* after) {
     });
 }
 
-BOOL ExVantrel::exRemoveGroup(Group* group) {
+BOOL ExGroupModel::exRemoveGroup(Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
@@ -109,7 +108,7 @@ BOOL ExVantrel::exRemoveGroup(Group* group) {
                         if (!retired) vellFreeMem(record);
                     }
                 }
-                if (!retired) exmodel::freeGroup(this, group);
+                if (!retired) exmodel::freeGroupRecord(this, group);
             }
         }
         g.release();
@@ -118,7 +117,7 @@ BOOL ExVantrel::exRemoveGroup(Group* group) {
     });
 }
 
-BOOL ExVantrel::exMoveGroupAfter(Group* group, Group* after) {
+BOOL ExGroupModel::exMoveGroupAfter(Group* group, Group* after) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
@@ -130,15 +129,18 @@ BOOL ExVantrel::exMoveGroupAfter(Group* group, Group* after) {
     });
 }
 
-BOOL ExVantrel::exMoveGroupObjectAfter(Group* group, VellObject* object, VellObject* after) {
+BOOL ExGroupModel::exMoveGroupObjectAfter(Group* group, VellObject* object, VellObject* after) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
         HOBJECT handle = object->vellQueryHandle();
         HOBJECT afterHandle = after ? after->vellQueryHandle() : 0;
         BOOL moved = moveElement(group->members, ExElement(handle), ExElement(afterHandle), LOC_MOVE_OBJECT);
-        // Only an allocation failure while putting it back could have lost it.
-        if (!moved && !ExListIncludes(group->members, ExElement(handle))) group->index->remove(handle);
+        // The member has a new node (or, after an allocation failure while putting it back, none).
+        if (group->index->contains(handle)) {
+            if (ExListNode* node = ExListFindNode(group->members, ExElement(handle))) group->index->add(handle, node);
+            else group->index->remove(handle);
+        }
         if (moved) exNotifyOpenViews(EXM_OBJECT_MOVED, MPARAM(group), MPARAM(object), EX_PANE_CONTENTS);
         g.release();
         if (moved) exmodel::saveLater(this);
@@ -146,7 +148,7 @@ BOOL ExVantrel::exMoveGroupObjectAfter(Group* group, VellObject* object, VellObj
     });
 }
 
-BOOL ExVantrel::exSetGroupTitle(Group* group, const char* title) {
+BOOL ExGroupModel::exSetGroupTitle(Group* group, const char* title) {
     if (!title || std::strlen(title) >= EX_TITLE_SIZE) return FALSE;
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
@@ -164,7 +166,7 @@ BOOL ExVantrel::exSetGroupTitle(Group* group, const char* title) {
     });
 }
 
-BOOL ExVantrel::exQueryGroupTitle(Group* group, char* buffer) {
+BOOL ExGroupModel::exQueryGroupTitle(Group* group, char* buffer) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;

@@ -8,16 +8,17 @@ const char* const LOC_ADD_HANDLE = "Vantrel: exAddObjectHandleToGroup";
 const char* const LOC_REMOVE = "Vantrel: exRemoveObjectFromGroup";
 const char* const LOC_MISC = "Vantrel: exQueryMiscGroup";
 
-// Removes the first occurrence of handle from the group's members; TRUE when it was there.
+// Removes handle from the group's members; TRUE when it was there. The index leads to the node,
+// so no walk: a member is there at most once.
 BOOL removeMember(Group* group, HOBJECT handle) {
-    if (!group->index->contains(handle)) return FALSE;
-    if (!ExListRemove(group->members, ExElement(handle))) return FALSE;
+    ExListNode* node = group->index->node(handle);
+    if (!node || !ExListRemoveNode(group->members, node)) return FALSE;
     group->index->remove(handle);
     return TRUE;
 }
 } // namespace
 
-BOOL ExVantrel::exAddObjectToGroup(VellObject* object, Group* group) {
+BOOL ExGroupModel::exAddObjectToGroup(VellObject* object, Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
@@ -33,22 +34,23 @@ BOOL ExVantrel::exAddObjectToGroup(VellObject* object, Group* group) {
     });
 }
 
-BOOL ExVantrel::exAddObjectHandleToGroup(HOBJECT handle, Group* group) {
+BOOL ExGroupModel::exAddObjectHandleToGroup(HOBJECT handle, Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
         BOOL added = FALSE;
         if (EX_ASSERT_NONNULL(handle, LOC_ADD_HANDLE) &&
             EX_ASSERT_FALSE(group->index->contains(handle), LOC_ADD_HANDLE)) {
-            added = ExListAddLast(group->members, ExElement(handle));
-            if (added) group->index->add(handle);
+            ExListNode* node = ExListAddLastNode(group->members, ExElement(handle));
+            added = node ? TRUE : FALSE;
+            if (node) group->index->add(handle, node);
         }
         g.release();
         return added;
     });
 }
 
-BOOL ExVantrel::exRemoveObjectFromGroup(VellObject* object, Group* group) {
+BOOL ExGroupModel::exRemoveObjectFromGroup(VellObject* object, Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
@@ -73,7 +75,7 @@ BOOL ExVantrel::exRemoveObjectFromGroup(VellObject* object, Group* group) {
     });
 }
 
-BOOL ExVantrel::exRemoveObjectHandleFromGroup(HOBJECT handle, Group* group) {
+BOOL ExGroupModel::exRemoveObjectHandleFromGroup(HOBJECT handle, Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
@@ -93,7 +95,30 @@ BOOL ExVantrel::exRemoveObjectHandleFromGroup(HOBJECT handle, Group* group) {
     });
 }
 
-Group* ExVantrel::exQueryObjectGroup(VellObject* object) {
+namespace exmodel {
+
+ULONG appendMembers(ExGroupModel* folder, Group* group, ULONG count, HandleAtFn handleAt, const void* context) {
+    ExFolderFrame g(folder);
+    return ExGuarded(__LINE__, g, [&]() -> ULONG {
+        if (!g.lock()) return 0;
+        group->index->reserve(group->index->size() + count);
+        ULONG appended = 0;
+        for (ULONG i = 0; i < count; ++i) {
+            HOBJECT h = handleAt(context, i);
+            if (!h || group->index->contains(h)) continue;
+            ExListNode* node = ExListAddLastNode(group->members, ExElement(h));
+            if (!node) break; // out of memory: what was appended stays consistent
+            group->index->add(h, node);
+            ++appended;
+        }
+        g.release();
+        return appended;
+    });
+}
+
+} // namespace exmodel
+
+Group* ExGroupModel::exQueryObjectGroup(VellObject* object) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> Group* {
         // The frame's own hold covers the walk, so that a fault inside it frees the lock.
@@ -111,7 +136,7 @@ Group* ExVantrel::exQueryObjectGroup(VellObject* object) {
     });
 }
 
-ULONG ExVantrel::exGroupsIncludeCount(VellObject* object) {
+ULONG ExGroupModel::exGroupsIncludeCount(VellObject* object) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> ULONG {
         if (!g.lock()) return 0;
@@ -127,7 +152,7 @@ ULONG ExVantrel::exGroupsIncludeCount(VellObject* object) {
     });
 }
 
-Group* ExVantrel::exQueryMiscGroup() {
+Group* ExGroupModel::exQueryMiscGroup() {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> Group* {
         if (!g.lock()) return data_.miscGroup;

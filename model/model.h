@@ -1,11 +1,12 @@
 #pragma once
-// Shared by the model's methods: the guard frame that holds the folder lock, the member index,
-// per-object memory of the folder, and the library's strings the model uses.
-#include <unordered_set>
+// Shared by the model's methods and the folder hooks: the guard frame that holds the folder lock,
+// the member index, the group-record helpers, per-object memory of the folder, and the default
+// group-title format the library entry hands over.
+#include <unordered_map>
 
 #include "foundation/ex_assert.h"
 #include "foundation/ex_guard.h"
-#include "shell/ex_vantrel.h"
+#include "model/group_model.h"
 
 // A guard frame whose lock is the folder lock: taken with exRequestObjectMutexSem and given back
 // with exReleaseObjectMutexSem, so that a fault path's release may hand over notifications too.
@@ -13,7 +14,7 @@
 // opened inside the routine does not keep the folder locked after a fault.
 class ExFolderFrame : public ExGuardFrame {
 public:
-    explicit ExFolderFrame(ExVantrel* folder) : ExGuardFrame(&requestHold, &releaseHold, this), folder_(folder) {}
+    explicit ExFolderFrame(ExGroupModel* folder) : ExGuardFrame(&requestHold, &releaseHold, this), folder_(folder) {}
     // Takes the folder lock with the model's time-out; TRUE when held.
     bool lock() { return request(EX_LOCK_TIMEOUT) == VELL_OK; }
     // For the end of a walk: the walk's hold becomes this routine's.
@@ -38,20 +39,31 @@ private:
         return rc;
     }
 
-    ExVantrel* folder_;
+    ExGroupModel* folder_;
     ULONG base_ = 0; // the calling thread's holds before this routine took its own
 };
 
-// The members of a group as a hash set, so that membership tests do not walk the list. Changed only
-// where the member list changes, and only when that change succeeded.
+// The members of a group by handle, each with its live node in the member list, so that a
+// membership test does not walk the list and a removal unlinks the node in constant time. Changed
+// only where the member list changes, and only when that change succeeded; a node marked removed
+// (while a walk is open) is no longer in the index, so the index never leads to a node that the
+// last end of a walk purges.
 class ExMemberIndex {
 public:
-    bool contains(HOBJECT h) const { return set_.count(h) != 0; }
-    void add(HOBJECT h) { set_.insert(h); }
-    void remove(HOBJECT h) { set_.erase(h); }
+    bool contains(HOBJECT h) const { return nodes_.count(h) != 0; }
+    // The handle's live node, or NULL.
+    ExListNode* node(HOBJECT h) const {
+        auto it = nodes_.find(h);
+        return it == nodes_.end() ? nullptr : it->second;
+    }
+    void add(HOBJECT h, ExListNode* node) { nodes_[h] = node; }
+    void remove(HOBJECT h) { nodes_.erase(h); }
+    void clear() { nodes_.clear(); }
+    void reserve(size_t n) { nodes_.reserve(n); }
+    size_t size() const { return nodes_.size(); }
 
 private:
-    std::unordered_set<HOBJECT> set_;
+    std::unordered_map<HOBJECT, ExListNode*> nodes_;
 };
 
 namespace exmodel {
@@ -68,12 +80,26 @@ int compareTitles(const char* a, const char* b);
 
 // A new Group record with its title buffer, member list and index, or NULL (what failed is
 // reported under location). Not yet in the group list.
-Group* newGroup(ExVantrel* folder, const char* location);
-// Frees what newGroup made.
-void freeGroup(ExVantrel* folder, Group* group);
+Group* newGroupRecord(ExGroupModel* folder, const char* location);
+// Frees what newGroupRecord made.
+void freeGroupRecord(ExGroupModel* folder, Group* group);
+
+// The format of a new group's default title ("Group %lu"), handed over by the library entry at
+// attach; the model keeps its own copy.
+void setDefaultGroupTitleFormat(const char* format);
+const char* defaultGroupTitleFormat();
+
+// Appends handles to a group's members in order, straight to the list and its index under one hold
+// of the folder lock (taken here; a caller that holds it already, like the restore, just holds it
+// once more): handleAt(context, i) for i below count gives each. 0 and handles already in the group
+// are skipped without a report (stored data may be damaged); otherwise the result is that of
+// exAddObjectHandleToGroup for each: no notification, no save request. Answers the number
+// appended; guarded like a model method (0 when the lock cannot be had).
+typedef HOBJECT (*HandleAtFn)(const void* context, ULONG i);
+ULONG appendMembers(ExGroupModel* folder, Group* group, ULONG count, HandleAtFn handleAt, const void* context);
 
 // The folder's model-changing methods ask for a deferred save after their release.
-void saveLater(ExVantrel* folder);
+void saveLater(ExGroupModel* folder);
 
 // The open-view lookup: the window of the folder's first open view with that id, or 0. Takes the
 // host object lock (10 000 ms) for the walk.
@@ -81,7 +107,7 @@ HWND queryOpenView(VellObject* folder, ULONG view);
 
 // Frees a detached notification list: its records (per-object memory of the folder), groups retired
 // into it by exRemoveGroup, and the list.
-void freeNotifications(ExVantrel* folder, ExList* list);
+void freeNotifications(ExGroupModel* folder, ExList* list);
 
 // A record that does not go to the views: it carries a removed Group whose memory is released only
 // after the batch it was removed in has been delivered, so that no view reads freed memory.

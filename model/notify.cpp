@@ -18,7 +18,7 @@ ULONG deliverableCount(ExList* list) {
 }
 } // namespace
 
-APIRET ExVantrel::exBeginChanges() {
+APIRET ExGroupModel::exBeginChanges() {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> APIRET {
         if (!g.lock()) return 0;
@@ -27,7 +27,7 @@ APIRET ExVantrel::exBeginChanges() {
     });
 }
 
-APIRET ExVantrel::exEndChanges() {
+APIRET ExGroupModel::exEndChanges() {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> APIRET {
         if (!g.lock()) return 0;
@@ -36,9 +36,9 @@ APIRET ExVantrel::exEndChanges() {
     });
 }
 
-BOOL ExVantrel::exAreChangesInProgress() { return data_.changeDepth > 0 ? TRUE : FALSE; }
+BOOL ExGroupModel::exAreChangesInProgress() { return data_.changeDepth > 0 ? TRUE : FALSE; }
 
-BOOL ExVantrel::exNotifyOpenViews(ULONG message, MPARAM mp1, MPARAM mp2, ULONG panes) {
+BOOL ExGroupModel::exNotifyOpenViews(ULONG message, MPARAM mp1, MPARAM mp2, ULONG panes) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         // Without the lock the notification is lost; no caller looks at the answer.
@@ -69,7 +69,7 @@ BOOL ExVantrel::exNotifyOpenViews(ULONG message, MPARAM mp1, MPARAM mp2, ULONG p
     });
 }
 
-void ExVantrel::exProcessNotifications(ExList* notifications, ULONG panes) {
+void ExGroupModel::exProcessNotifications(ExList* notifications, ULONG panes) {
     ExGuardFrame g;
     ExGuarded(__LINE__, g, [&]() {
         if (!notifications) return;

@@ -10,12 +10,12 @@ namespace {
 const char* const PROFILE_APP = "ExVantrel";
 
 // The per-folder key: "<setting>:<handle in upper-case hex>".
-void settingKey(ExVantrel* folder, const char* setting, char* key, size_t size) {
+void settingKey(ExGroupModel* folder, const char* setting, char* key, size_t size) {
     std::snprintf(key, size, "%s:%X", setting, unsigned(folder->vellQueryHandle()));
 }
 } // namespace
 
-ULONG ExVantrel::exQuerySelectedGroupTitle(char* buffer) {
+ULONG ExGroupModel::exQuerySelectedGroupTitle(char* buffer) {
     ExGuardFrame g;
     return ExGuarded(__LINE__, g, [&]() -> ULONG {
         char key[64];
@@ -28,7 +28,7 @@ ULONG ExVantrel::exQuerySelectedGroupTitle(char* buffer) {
     });
 }
 
-BOOL ExVantrel::exSetSelectedGroupTitle(const char* title) {
+BOOL ExGroupModel::exSetSelectedGroupTitle(const char* title) {
     ExGuardFrame g;
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         char key[64];
@@ -41,9 +41,9 @@ BOOL ExVantrel::exSetSelectedGroupTitle(const char* title) {
     });
 }
 
-BOOL ExVantrel::exQueryHideOnOpen() { return data_.hideOnOpen; }
+BOOL ExGroupModel::exQueryHideOnOpen() { return data_.hideOnOpen; }
 
-BOOL ExVantrel::exSetHideOnOpen(BOOL hide) {
+BOOL ExGroupModel::exSetHideOnOpen(BOOL hide) {
     data_.hideOnOpen = hide;
     exmodel::saveLater(this);
     return TRUE;

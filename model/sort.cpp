@@ -27,7 +27,7 @@ int compareMembers(const void* a, const void* b) {
 }
 } // namespace
 
-BOOL ExVantrel::exSortGroups() {
+BOOL ExGroupModel::exSortGroups() {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (g.lock()) {
@@ -55,7 +55,7 @@ BOOL ExVantrel::exSortGroups() {
     });
 }
 
-BOOL ExVantrel::exSortGroupContents(Group* group) {
+BOOL ExGroupModel::exSortGroupContents(Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         BOOL sorted = FALSE;
@@ -82,9 +82,11 @@ BOOL ExVantrel::exSortGroupContents(Group* group) {
                         entries[k].title = strdup(title);
                     }
                     ExListRemoveAll(group->members);
+                    group->index->clear();
                     std::qsort(entries, count, sizeof(MemberEntry), compareMembers);
                     for (ULONG k = 0; k < count; ++k) {
-                        ExListAddLast(group->members, ExElement(entries[k].object->vellQueryHandle()));
+                        HOBJECT h = entries[k].object->vellQueryHandle();
+                        if (ExListNode* node = ExListAddLastNode(group->members, ExElement(h))) group->index->add(h, node);
                         std::free(entries[k].title);
                     }
                     sorted = TRUE;

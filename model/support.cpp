@@ -1,4 +1,5 @@
 // Helpers shared by the model's methods.
+#include <cstdio>
 #include <cstring>
 
 #include "model/model.h"
@@ -19,7 +20,7 @@ int compareTitles(const char* a, const char* b) {
     return std::strcmp(a, b);
 }
 
-Group* newGroup(ExVantrel* folder, const char* location) {
+Group* newGroupRecord(ExGroupModel* folder, const char* location) {
     auto* group = static_cast<Group*>(folder->vellAllocMem(sizeof(Group), nullptr));
     if (!EX_ASSERT_NONNULL(group, location)) return nullptr;
     group->title = static_cast<char*>(folder->vellAllocMem(EX_TITLE_SIZE, nullptr));
@@ -38,7 +39,7 @@ Group* newGroup(ExVantrel* folder, const char* location) {
     return group;
 }
 
-void freeGroup(ExVantrel* folder, Group* group) {
+void freeGroupRecord(ExGroupModel* folder, Group* group) {
     if (!group) return;
     folder->vellFreeMem(group->title);
     ExListFree(group->members);
@@ -46,7 +47,17 @@ void freeGroup(ExVantrel* folder, Group* group) {
     folder->vellFreeMem(group);
 }
 
-void saveLater(ExVantrel* folder) { folder->vellSaveDeferred(); }
+namespace {
+char groupTitleFormat[EX_TITLE_SIZE] = "Group %lu";
+} // namespace
+
+void setDefaultGroupTitleFormat(const char* format) {
+    std::snprintf(groupTitleFormat, sizeof groupTitleFormat, "%s", format ? format : "");
+}
+
+const char* defaultGroupTitleFormat() { return groupTitleFormat; }
+
+void saveLater(ExGroupModel* folder) { folder->vellSaveDeferred(); }
 
 namespace {
 APIRET requestObjectLock(void* object, ULONG timeoutMs) {
@@ -73,12 +84,12 @@ HWND queryOpenView(VellObject* folder, ULONG view) {
     });
 }
 
-void freeNotifications(ExVantrel* folder, ExList* list) {
+void freeNotifications(ExGroupModel* folder, ExList* list) {
     if (!list) return;
     ExElement e = 0;
     while ((e = ExListRemoveFirst(list)) != 0) {
         auto* record = reinterpret_cast<ExNotification*>(e);
-        if (record->message == EXM_RETIRED_GROUP) freeGroup(folder, reinterpret_cast<Group*>(record->mp1));
+        if (record->message == EXM_RETIRED_GROUP) freeGroupRecord(folder, reinterpret_cast<Group*>(record->mp1));
         folder->vellFreeMem(record);
     }
     ExListFree(list);

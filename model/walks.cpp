@@ -2,7 +2,7 @@
 // folder lock from its begin method to its end method.
 #include "model/model.h"
 
-ExListEnum* ExVantrel::exGroupListBeginEnum() {
+ExListEnum* ExGroupModel::exGroupListBeginEnum() {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> ExListEnum* {
         if (!g.lock()) return nullptr;
@@ -12,14 +12,14 @@ ExListEnum* ExVantrel::exGroupListBeginEnum() {
     });
 }
 
-BOOL ExVantrel::exGroupListNext(ExListEnum* listEnum, Group** group) {
+BOOL ExGroupModel::exGroupListNext(ExListEnum* listEnum, Group** group) {
     ExElement e = 0;
     if (!ExListNext(data_.groupList, listEnum, &e)) return FALSE;
     *group = reinterpret_cast<Group*>(e);
     return TRUE;
 }
 
-BOOL ExVantrel::exGroupListEndEnum(ExListEnum* listEnum) {
+BOOL ExGroupModel::exGroupListEndEnum(ExListEnum* listEnum) {
     if (!listEnum) return FALSE;
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
@@ -30,7 +30,7 @@ BOOL ExVantrel::exGroupListEndEnum(ExListEnum* listEnum) {
     });
 }
 
-ULONG ExVantrel::exGroupListCount() {
+ULONG ExGroupModel::exGroupListCount() {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> ULONG {
         if (!g.lock()) return 0;
@@ -40,7 +40,7 @@ ULONG ExVantrel::exGroupListCount() {
     });
 }
 
-BOOL ExVantrel::exGroupListIncludes(Group* group) {
+BOOL ExGroupModel::exGroupListIncludes(Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
@@ -50,7 +50,7 @@ BOOL ExVantrel::exGroupListIncludes(Group* group) {
     });
 }
 
-ExListEnum* ExVantrel::exGroupObjectListBeginEnum(Group* group) {
+ExListEnum* ExGroupModel::exGroupObjectListBeginEnum(Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> ExListEnum* {
         if (!g.lock()) return nullptr;
@@ -60,14 +60,14 @@ ExListEnum* ExVantrel::exGroupObjectListBeginEnum(Group* group) {
     });
 }
 
-BOOL ExVantrel::exGroupObjectListNext(Group* group, ExListEnum* listEnum, HOBJECT* handle) {
+BOOL ExGroupModel::exGroupObjectListNext(Group* group, ExListEnum* listEnum, HOBJECT* handle) {
     ExElement e = 0;
     if (!group || !ExListNext(group->members, listEnum, &e)) return FALSE;
     *handle = HOBJECT(e);
     return TRUE;
 }
 
-BOOL ExVantrel::exGroupObjectListEndEnum(Group* group, ExListEnum* listEnum) {
+BOOL ExGroupModel::exGroupObjectListEndEnum(Group* group, ExListEnum* listEnum) {
     if (!listEnum) return FALSE;
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
@@ -78,7 +78,7 @@ BOOL ExVantrel::exGroupObjectListEndEnum(Group* group, ExListEnum* listEnum) {
     });
 }
 
-ULONG ExVantrel::exGroupObjectListCount(Group* group) {
+ULONG ExGroupModel::exGroupObjectListCount(Group* group) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> ULONG {
         if (!g.lock()) return 0;
@@ -88,7 +88,7 @@ ULONG ExVantrel::exGroupObjectListCount(Group* group) {
     });
 }
 
-BOOL ExVantrel::exGroupObjectListIncludes(Group* group, HOBJECT handle) {
+BOOL ExGroupModel::exGroupObjectListIncludes(Group* group, HOBJECT handle) {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;
@@ -99,4 +99,4 @@ BOOL ExVantrel::exGroupObjectListIncludes(Group* group, HOBJECT handle) {
     });
 }
 
-ExList* ExVantrel::exQueryGroupList() { return data_.groupList; }
+ExList* ExGroupModel::exQueryGroupList() { return data_.groupList; }

@@ -5,6 +5,7 @@
 
 #include "host/sys/profile.h"
 #include "model/model.h"
+#include "shell/ex_vantrel.h"
 
 namespace {
 const char* const PROFILE_APP = "ExVantrel";

@@ -8,6 +8,7 @@
 #include "host/ws/pointer.h"
 #include "host/ws/queue.h"
 #include "host/ws/resource.h"
+#include "model/model.h"
 
 ExLibraryState exLib = {};
 
@@ -33,6 +34,7 @@ void attach(HMODULE module) {
     };
     // A missing string leaves its buffer empty.
     for (const auto& s : strings) VellLoadString(module, s.id, EX_STRING_SIZE, s.buffer);
+    exmodel::setDefaultGroupTitleFormat(exLib.groupTitleFormat);
     exLib.groupIcon = VellLoadPointer(module, EXRES_PTR_GROUP);
     exLib.groupsDragImage = VellLoadPointer(module, EXRES_PTR_GROUPS_DRAG);
     exLib.splitPointer = VellLoadPointer(module, EXRES_PTR_SPLIT);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "model/model.h"
+#include "shell/ex_vantrel.h"
 #include "shell/library.h"
 
 namespace {
@@ -10,7 +11,7 @@ const char* const LOC_INIT = "Vantrel: vellInitData";
 constexpr int KEEP_AWAKE_LOCKS = 16;
 } // namespace
 
-ExVantrel::ExVantrel(M_VellObject* classObject) : VellFolder(classObject) {}
+ExVantrel::ExVantrel(M_VellObject* classObject) : ExGroupModel(classObject) {}
 
 void ExVantrel::vellInitData() {
     ExGuardFrame g;
@@ -37,7 +38,7 @@ void ExVantrel::vellUnInitData() {
             if (data_.groupList) {
                 if (ExListEnum* e = exGroupListBeginEnum()) {
                     Group* group = nullptr;
-                    while (exGroupListNext(e, &group)) exmodel::freeGroup(this, group);
+                    while (exGroupListNext(e, &group)) exmodel::freeGroupRecord(this, group);
                     exGroupListEndEnum(e);
                 }
                 ExListFree(data_.groupList);

@@ -30,11 +30,9 @@ void restoreRecord(void* context, const ExSavedGroup& saved) {
     ExVantrel* folder = static_cast<RestoreContext*>(context)->folder;
     Group* group = folder->exAddGroupAfter(saved.title, nullptr);
     if (!EX_ASSERT_NONNULL(group, LOC_RESTORE)) return;
-    for (ULONG i = 0; i < saved.count; ++i) {
-        HOBJECT h = ExSavedMember(saved, i);
-        // Damaged data may repeat a handle or hold 0; neither can be a member.
-        if (h && !group->index->contains(h)) folder->exAddObjectHandleToGroup(h, group);
-    }
+    // Damaged data may repeat a handle or hold 0; neither can be a member (the append skips both).
+    auto memberAt = [](const void* record, ULONG i) { return ExSavedMember(*static_cast<const ExSavedGroup*>(record), i); };
+    exmodel::appendMembers(folder, group, saved.count, memberAt, &saved);
 }
 
 // Size of a saved-state value, 0 when missing or empty.

@@ -1,15 +1,17 @@
-// The group model at size: adding and removing 1,000 to 100,000 handles in one group, and
-// delivering one batch of 10,000 notifications to two open views.
+// The group model at size: adding and removing 1,000 to 100,000 handles in one group (with the floor
+// of adding: a bare list and a hash set), and delivering one batch of 10,000 notifications to two
+// open views.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <list>
 #include <memory>
-#include <string>
-#include <unordered_map>
+#include <random>
+#include <unordered_set>
+#include <vector>
 
-#include "bench/support/bench_host.h"
-#include "bench/support/bench_row.h"
 #include "host/objects/objects.h"
 #include "host/ws/ws.h"
 #include "shell/ex_vantrel.h"
@@ -19,7 +21,17 @@ namespace {
 // One folder in a throw-away VELL_HOME, with the library loaded by name, for the whole program.
 ExVantrel* theFolder() {
     static ExVantrel* folder = [] {
-        vbench::startHost("model_bench", vbench::kGui | vbench::kVantrel);
+        static char home[] = "/tmp/vantrel-bench.XXXXXX";
+        if (!mkdtemp(home)) std::abort();
+        setenv("VELL_HOME", home, 1);
+        setenv("VELL_LIBPATH", VANTREL_BUILD_DIR "/lib", 0);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "model_bench";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        VellCreateMsgQueue(VellInitialize(0), 0);
+        if (VellObjectModelInit(nullptr) != 0 || !VellRegisterClass("ExVantrel", "VANTREL")) std::abort();
         HOBJECT h = VellCreateObject("ExVantrel", "Bench", "", VELL_DESKTOP_ID, VELL_CO_FAILIFEXISTS);
         auto* f = static_cast<ExVantrel*>(VellQueryObject(h));
         if (!f) std::abort();
@@ -33,32 +45,6 @@ constexpr HOBJECT FIRST_HANDLE = 0x100000;
 
 void addHandles(ExVantrel* f, Group* g, HOBJECT n) {
     for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) f->exAddObjectHandleToGroup(h, g);
-}
-
-// The floor of a group's membership: a bare linked list of handles with a hash index of its nodes
-// (repeats skipped on add, any member removed in constant time).
-struct BareGroup {
-    std::list<HOBJECT> list;
-    std::unordered_map<HOBJECT, std::list<HOBJECT>::iterator> index;
-    void add(HOBJECT h) {
-        if (!index.count(h)) index.emplace(h, list.insert(list.end(), h));
-    }
-    void remove(HOBJECT h) {
-        auto it = index.find(h);
-        if (it == index.end()) return;
-        list.erase(it->second);
-        index.erase(it);
-    }
-};
-
-// "100,000"
-std::string counted(HOBJECT n) {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
 }
 
 void BM_AddHandlesToOneGroup(benchmark::State& state) {
@@ -75,51 +61,64 @@ void BM_AddHandlesToOneGroup(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
-    auto bare = std::make_unique<BareGroup>();
-    double floor = vbench::measureFloor(
-        [&] {
-            for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) bare->add(h);
-        },
-        5, [&] { bare = std::make_unique<BareGroup>(); });
-    vbench::reportRow(state, ("Add " + counted(n) + " handles to one group").c_str(), floor,
-                      {.ratio = 10, .seconds = n == 100000 ? 0.05 : 0});
 }
 BENCHMARK(BM_AddHandlesToOneGroup)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Removing every member of one group; oldest first, each handle is the first member when it goes,
-// newest first, the member list is walked from its front to find each one.
-void removeAllHandles(benchmark::State& state, bool newestFirst) {
+// The floor of adding: the same handles appended to a bare list and put into a hash set.
+void BM_AddHandlesFloorBareListAndHashSet(benchmark::State& state) {
+    HOBJECT n = HOBJECT(state.range(0));
+    for (auto _ : state) {
+        std::list<HOBJECT> list;
+        std::unordered_set<HOBJECT> set;
+        for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h)
+            if (set.insert(h).second) list.push_back(h);
+        benchmark::DoNotOptimize(list.size());
+        state.PauseTiming(); // the frees are outside, as the model's group removal is
+        list.clear();
+        set.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_AddHandlesFloorBareListAndHashSet)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Removing every member of one group, in three orders: oldest first, newest first, and shuffled.
+enum class Order { OldestFirst, NewestFirst, Shuffled };
+
+std::vector<HOBJECT> removalOrder(HOBJECT n, Order order) {
+    std::vector<HOBJECT> handles(n);
+    for (HOBJECT i = 0; i < n; ++i) handles[i] = FIRST_HANDLE + i;
+    if (order == Order::NewestFirst) std::reverse(handles.begin(), handles.end());
+    if (order == Order::Shuffled) std::shuffle(handles.begin(), handles.end(), std::mt19937(42));
+    return handles;
+}
+
+void removeAllHandles(benchmark::State& state, Order order) {
     ExVantrel* f = theFolder();
     HOBJECT n = HOBJECT(state.range(0));
+    const std::vector<HOBJECT> handles = removalOrder(n, order);
     for (auto _ : state) {
         state.PauseTiming();
         Group* g = f->exAddGroupAfter("Bench", nullptr);
         addHandles(f, g, n);
         state.ResumeTiming();
-        for (HOBJECT i = 0; i < n; ++i)
-            f->exRemoveObjectHandleFromGroup(newestFirst ? FIRST_HANDLE + n - 1 - i : FIRST_HANDLE + i, g);
+        for (HOBJECT h : handles) f->exRemoveObjectHandleFromGroup(h, g);
         state.PauseTiming();
+        if (f->exGroupObjectListCount(g) != 0) state.SkipWithError("members left");
         f->exRemoveGroup(g);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
-    BareGroup bare;
-    double floor = vbench::measureFloor(
-        [&] {
-            for (HOBJECT i = 0; i < n; ++i) bare.remove(newestFirst ? FIRST_HANDLE + n - 1 - i : FIRST_HANDLE + i);
-        },
-        5, [&] {
-            for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) bare.add(h);
-        });
-    std::string work = "Remove " + counted(n) + " members, " + (newestFirst ? "newest" : "oldest") + " first";
-    vbench::reportRow(state, work.c_str(), floor, {.seconds = n == 100000 ? 0.1 : 0});
 }
 
-void BM_RemoveHandlesOldestFirst(benchmark::State& state) { removeAllHandles(state, false); }
+void BM_RemoveHandlesOldestFirst(benchmark::State& state) { removeAllHandles(state, Order::OldestFirst); }
 BENCHMARK(BM_RemoveHandlesOldestFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_RemoveHandlesNewestFirst(benchmark::State& state) { removeAllHandles(state, true); }
-BENCHMARK(BM_RemoveHandlesNewestFirst)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+void BM_RemoveHandlesNewestFirst(benchmark::State& state) { removeAllHandles(state, Order::NewestFirst); }
+BENCHMARK(BM_RemoveHandlesNewestFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveHandlesShuffled(benchmark::State& state) { removeAllHandles(state, Order::Shuffled); }
+BENCHMARK(BM_RemoveHandlesShuffled)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A view that counts what it receives and processes the hand-over as the Group View's frame does.
 ULONG g_received = 0;

@@ -10,6 +10,7 @@
 //   if (sigsetjmp(g.resume, 1) == 0) { ...body...; VellDeregisterGuard(&g); }
 //   else { ...fault path...; VellDeregisterGuard(&g); }
 #include <csetjmp>
+#include <csignal>
 
 #include "host/types.h"
 
@@ -22,16 +23,22 @@ enum VellGuardAnswer : int {
 };
 
 // Called on the faulting thread with the signal number and the faulting address. To resume, the
-// handler calls siglongjmp(guard->resume, -1) and does not return. Save the point with
-// sigsetjmp(resume, 1): the fault's signal is blocked while the handler runs, and only the saved
-// mask unblocks it again after the jump.
+// handler calls siglongjmp(guard->resume, -1) and does not return. The fault's signal is blocked
+// while the handler runs, so the mask must be put back for the jump: either save the point with
+// sigsetjmp(resume, 1) (one system call at every registration), or save it with
+// sigsetjmp(resume, 0) and call VellGuardRestoreMask(guard) in the handler right before the jump
+// (a system call only when a fault happens).
 typedef int (*VellGuardHandler)(VellGuard* guard, int signo, void* faultAddress);
 
 struct VellGuard {
     VellGuard* prev;          // set by VellRegisterGuard
     VellGuardHandler handler; // set by the caller
     sigjmp_buf resume;        // saved by the caller right after registering
+    sigset_t faultMask;       // set before the handler runs: the mask of the code that faulted
 };
+
+// Sets the calling thread's signal mask to guard->faultMask. Async-signal-safe.
+void VellGuardRestoreMask(VellGuard* guard);
 
 // Register/deregister the innermost guard of the calling thread. Deregistration must be of the
 // innermost guard; it also removes any inner guards a fault jumped past.

@@ -75,6 +75,14 @@ TEST(ExDict, ElementThatIsNoAssociationStopsTheSearch) {
         ULONG magic = 0xDEADBEEF;
         ExElement key = 1, value = 2;
     } a, b;
+    // Plain handles cannot be read at all: the list's kind must be checked before an element is.
+    struct Contents {
+        const char* name;
+        ExElement first, second;
+    } contents[] = {
+        {"records without the association magic", reinterpret_cast<ExElement>(&a), reinterpret_cast<ExElement>(&b)},
+        {"plain object handles", 0x10003, 0x10004},
+    };
     struct Case {
         const char* op;
         std::function<ExElement(ExList*)> call;
@@ -83,22 +91,33 @@ TEST(ExDict, ElementThatIsNoAssociationStopsTheSearch) {
         {"ExDictSetValue", [](ExList* l) { return ExElement(ExDictSetValue(l, 1, 5)); }},
         {"ExDictRemoveKey", [](ExList* l) { return ExElement(ExDictRemoveKey(l, 1)); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.op);
-        ExList* list = ExListNew();
-        ExListAddLast(list, reinterpret_cast<ExElement>(&a));
-        ExListAddLast(list, reinterpret_cast<ExElement>(&b));
-        VellMsgBoxRecorder rec;
-        EXPECT_EQ(c.call(list), 0u);
-        auto boxes = rec.boxes();
-        ASSERT_EQ(boxes.size(), 1u) << "the search stops at the first element";
-        EXPECT_EQ(boxes[0].caption, "Not an association");
-        EXPECT_EQ(boxes[0].text, c.op);
-        EXPECT_EQ(ExListCount(list), 2u);
-        EXPECT_EQ(list->enumCount, 0u) << "the operation's own enumeration is closed again";
-        EXPECT_EQ(a.value, 2u);
-        ExListFree(list);
+    for (const Contents& k : contents) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k.name) + ", " + c.op);
+            ExList* list = ExListNew();
+            ExListAddLast(list, k.first);
+            ExListAddLast(list, k.second);
+            VellMsgBoxRecorder rec;
+            EXPECT_EQ(c.call(list), 0u);
+            auto boxes = rec.boxes();
+            ASSERT_EQ(boxes.size(), 1u) << "the search stops at the first element";
+            EXPECT_EQ(boxes[0].caption, "Not an association");
+            EXPECT_EQ(boxes[0].text, c.op);
+            EXPECT_EQ(ExListCount(list), 2u);
+            EXPECT_EQ(list->enumCount, 0u) << "the operation's own enumeration is closed again";
+            EXPECT_EQ(a.value, 2u);
+            ExListFree(list);
+        }
     }
+}
+
+TEST(ExDict, FreeingAListOfHandlesFreesOnlyItsNodes) {
+    ExList* list = ExListNew();
+    ExListAddLast(list, 0x10003);
+    ExListAddLast(list, 0x10004);
+    VellMsgBoxRecorder rec;
+    EXPECT_TRUE(ExDictFree(list));
+    EXPECT_TRUE(rec.boxes().empty());
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // and temporary memory; other signals and faults outside a guard are not caught.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <functional>
+#include <vector>
 
 #include "foundation/ex_guard.h"
 #include "host/errors.h"
@@ -154,6 +156,63 @@ TEST(Guard, SecondFaultInTheOuterRoutineIsCaughtByTheOuterGuard) {
     });
     EXPECT_TRUE(afterInner);
     EXPECT_EQ(r, FALSE);
+}
+
+// The resumption point does not save the signal mask; the fault path must still leave the mask as
+// the routine found it: the fault's own signal unblocked again, the caller's blocked signals kept.
+TEST(Guard, AFaultLeavesTheThreadsSignalMaskAsItWas) {
+    sigset_t block, before, after;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR2);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &before), 0);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
+    for (int fault = 0; fault < 2; ++fault) { // a second fault must be caught as well
+        ExGuardFrame g;
+        EXPECT_EQ(ExGuarded(__LINE__, g, []() -> BOOL {
+                      touchInvalidMemory();
+                      return TRUE;
+                  }),
+                  FALSE);
+        ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &after), 0);
+        for (int signo : {SIGSEGV, SIGBUS, SIGUSR2, SIGUSR1})
+            EXPECT_EQ(sigismember(&after, signo), sigismember(&before, signo)) << "signal " << signo;
+    }
+    pthread_sigmask(SIG_UNBLOCK, &block, nullptr);
+}
+
+// Walks begun inside the routine (directly or by calls it made) are ended by the fault path; a
+// walk begun before the routine is the caller's and stays open.
+TEST(Guard, AFaultEndsTheWalksBegunInsideTheRoutine) {
+    ExList* list = ExListNew();
+    for (ExElement e : {1, 2, 3}) ExListAddLast(list, e);
+    ExList* other = ExListNew();
+    ExListAddLast(other, 9);
+    ExListEnum* callers = ExListBeginEnum(list);
+    ExGuardFrame g;
+    BOOL r = ExGuarded(__LINE__, g, [&]() -> BOOL {
+        ExListEnum* mine = ExListBeginEnum(list);
+        ExListEnum* nested = ExListBeginEnum(other);
+        ExElement e = 0;
+        ExListNext(list, mine, &e);
+        ExListRemove(list, 2); // marked: three walks are open
+        ExListNext(other, nested, &e);
+        touchInvalidMemory();
+        ExListEndEnum(other, nested);
+        ExListEndEnum(list, mine);
+        return TRUE;
+    });
+    EXPECT_EQ(r, FALSE);
+    EXPECT_EQ(list->enumCount, 1u) << "only the caller's walk is left";
+    EXPECT_EQ(other->enumCount, 0u);
+    EXPECT_EQ(list->removedCount, 1u) << "purged only when the caller's walk ends";
+    ExElement e = 0;
+    std::vector<ExElement> rest;
+    while (ExListNext(list, callers, &e)) rest.push_back(e);
+    EXPECT_EQ(rest, (std::vector<ExElement>{1, 3}));
+    EXPECT_TRUE(ExListEndEnum(list, callers));
+    EXPECT_EQ(list->count, 2u);
+    EXPECT_TRUE(ExListFree(list)) << "no walk left open";
+    EXPECT_TRUE(ExListFree(other));
 }
 
 using GuardDeathTest = testing::Test;

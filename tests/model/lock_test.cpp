@@ -127,6 +127,7 @@ TEST_F(LockTest, AFaultInsideAWalkOpenedByTheMethodGivesBackTheWalksHoldToo) {
     g->index = reinterpret_cast<ExMemberIndex*>(uintptr_t(0x40));
     EXPECT_EQ(folder->exQueryObjectGroup(a), nullptr);
     EXPECT_EQ(folder->exAssertObjectMutexSem(), 0u);
+    EXPECT_EQ(folder->exInstanceData().groupList->enumCount, 0u) << "the walk's enumerator is ended too";
     g->index = saved;
     EXPECT_EQ(folder->exQueryObjectGroup(a), nullptr);
 }

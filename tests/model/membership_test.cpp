@@ -1,5 +1,7 @@
 // Group membership: adding, moving to the end, removing from one or all groups, the misc group.
+#include <functional>
 #include <regex>
+#include <string>
 
 #include "folder_fixture.h"
 
@@ -121,6 +123,86 @@ TEST_F(MembershipTest, TheMiscGroupIsKnownByItsExactTitleAndNotLookedUpAgain) {
     folder->exAddGroupAfter("Other", nullptr); // same title, later in the list
     EXPECT_EQ(folder->exQueryMiscGroup(), misc);
     EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "other", "Other"}));
+}
+
+// Removal goes straight to the member's list node: every change that gives a member a new node
+// (a move, a sort, a removal and addition while a walk holds the old node marked) must leave the
+// removal of each member, in any order, exact.
+TEST_F(MembershipTest, RemovalFindsTheMembersNodeAfterEveryChangeOfTheList) {
+    struct Case {
+        const char* name;
+        // Changes the group of members a, b, c, d; returns the expected order afterwards.
+        std::function<std::vector<VellObject*>(Group*, VellObject*, VellObject*, VellObject*, VellObject*)> change;
+    } cases[] = {
+        {"unchanged", [&](Group*, VellObject* a, VellObject* b, VellObject* c, VellObject* d) {
+             return std::vector<VellObject*>{a, b, c, d};
+         }},
+        {"a member moved to the front", [&](Group* g, VellObject* a, VellObject* b, VellObject* c, VellObject* d) {
+             EXPECT_TRUE(folder->exMoveGroupObjectAfter(g, c, nullptr));
+             return std::vector<VellObject*>{c, a, b, d};
+         }},
+        {"the contents sorted", [&](Group* g, VellObject* a, VellObject* b, VellObject* c, VellObject* d) {
+             EXPECT_TRUE(folder->exSortGroupContents(g));
+             return std::vector<VellObject*>{d, c, b, a}; // titles run backwards
+         }},
+        {"removed and added again during a walk", [&](Group* g, VellObject* a, VellObject* b, VellObject* c, VellObject* d) {
+             ExListEnum* walk = folder->exGroupObjectListBeginEnum(g);
+             EXPECT_TRUE(folder->exRemoveObjectFromGroup(b, g));
+             EXPECT_TRUE(folder->exAddObjectToGroup(b, g));
+             EXPECT_EQ(g->members->removedCount, 1u) << "the old node stays marked while the walk is open";
+             EXPECT_TRUE(folder->exGroupObjectListEndEnum(g, walk));
+             return std::vector<VellObject*>{a, c, d, b};
+         }},
+    };
+    // Removal orders: the middle first, the newest first, the oldest first.
+    const std::vector<int> orders[] = {{1, 2, 0, 3}, {3, 2, 1, 0}, {0, 1, 2, 3}};
+    int run = 0;
+    for (const Case& c : cases) {
+        for (const auto& order : orders) {
+            SCOPED_TRACE(c.name);
+            Group* g = folder->exAddGroupAfter("G", nullptr);
+            // Titles unique on the desktop, sorting backwards against the order of addition.
+            std::string suffix = " " + std::to_string(++run);
+            VellObject* o[4];
+            for (int i = 0; i < 4; ++i) o[i] = newObject((std::to_string(4 - i) + suffix).c_str());
+            for (VellObject* each : o) folder->exAddObjectToGroup(each, g);
+            std::vector<VellObject*> expected = c.change(g, o[0], o[1], o[2], o[3]);
+            for (int i : order) {
+                HOBJECT h = expected[i]->vellQueryHandle();
+                EXPECT_TRUE(folder->exRemoveObjectHandleFromGroup(h, g));
+                EXPECT_FALSE(folder->exGroupObjectListIncludes(g, h));
+                EXPECT_FALSE(folder->exRemoveObjectHandleFromGroup(h, g)) << "a member is there once";
+            }
+            EXPECT_TRUE(members(g).empty());
+            EXPECT_EQ(g->members->count, 0u) << "every node unlinked, none left marked";
+            EXPECT_EQ(g->members->head, nullptr);
+            EXPECT_TRUE(folder->exRemoveGroup(g));
+        }
+    }
+}
+
+// With a walk of the group open, a removal only marks the node: the walk skips it and the last end
+// of a walk purges it; the member index forgets it at once.
+TEST_F(MembershipTest, RemovalDuringNestedWalksMarksAndTheLastEndPurges) {
+    Group* g = folder->exAddGroupAfter("G", nullptr);
+    for (HOBJECT h : {0x11u, 0x12u, 0x13u}) folder->exAddObjectHandleToGroup(h, g);
+    ExListEnum* outer = folder->exGroupObjectListBeginEnum(g);
+    ExListEnum* inner = folder->exGroupObjectListBeginEnum(g);
+    HOBJECT seen = 0;
+    ASSERT_TRUE(folder->exGroupObjectListNext(g, inner, &seen));
+    EXPECT_EQ(seen, 0x11u);
+    EXPECT_TRUE(folder->exRemoveObjectHandleFromGroup(0x12, g));
+    EXPECT_FALSE(folder->exGroupObjectListIncludes(g, 0x12));
+    EXPECT_EQ(folder->exGroupObjectListCount(g), 2u);
+    EXPECT_EQ(g->members->count, 3u);
+    ASSERT_TRUE(folder->exGroupObjectListNext(g, inner, &seen));
+    EXPECT_EQ(seen, 0x13u) << "the marked member is skipped";
+    EXPECT_TRUE(folder->exGroupObjectListEndEnum(g, inner));
+    EXPECT_EQ(g->members->count, 3u) << "purged only at the last end";
+    EXPECT_TRUE(folder->exGroupObjectListEndEnum(g, outer));
+    EXPECT_EQ(g->members->count, 2u);
+    EXPECT_EQ(g->members->removedCount, 0u);
+    EXPECT_EQ(members(g), (std::vector<HOBJECT>{0x11, 0x13}));
 }
 
 } // namespace

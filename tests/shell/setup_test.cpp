@@ -1,4 +1,7 @@
 // The class's setup-string keywords, applied through the folder's vellSetup hook.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -195,6 +198,25 @@ TEST_F(GroupContentTest, ABlockTooSmallForTheLengthGetsNothing) {
     share(3);
     folder->vellSetup(query("QUERYGROUPCONTENT").c_str());
     for (ULONG i = 0; i < 3; ++i) EXPECT_EQ(static_cast<unsigned char*>(block)[i], 0xAB) << i;
+}
+
+// A block that cannot be written past its first page, as when a client shrinks its block while the
+// shell writes: the answer faults inside its walks, and the fault ends the walks and frees the lock.
+TEST_F(GroupContentTest, AFaultWhileWritingEndsTheWalksAndFreesTheFolder) {
+    Group* games = groupNamed("Games");
+    ASSERT_NE(games, nullptr);
+    for (HOBJECT h = 0x1000; h < 0x1000 + 1100; ++h) folder->exAddObjectHandleToGroup(h, games);
+    const long page = sysconf(_SC_PAGESIZE);
+    share(ULONG(2 * page)); // the answer needs 4,452 bytes: its handles cross into the second page
+    char* second = static_cast<char*>(block) + page;
+    ASSERT_EQ(mprotect(second, size_t(page), PROT_READ), 0);
+    folder->vellSetup(query("QUERYGROUPCONTENT").c_str());
+    EXPECT_EQ(folder->exAssertObjectMutexSem(), 0u);
+    EXPECT_EQ(folder->exInstanceData().groupList->enumCount, 0u);
+    EXPECT_EQ(games->members->enumCount, 0u);
+    ASSERT_EQ(mprotect(second, size_t(page), PROT_READ | PROT_WRITE), 0);
+    folder->vellSetup(query("QUERYGROUPCONTENT").c_str());
+    EXPECT_EQ(longAt(block, 4), 2u) << "the folder answers again";
 }
 
 TEST_F(GroupContentTest, AnUnknownNameWritesNothingAndTheRestRuns) {

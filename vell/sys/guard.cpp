@@ -3,7 +3,9 @@
 // or a sanitizer's report), so an unguarded fault ends the process exactly as without us.
 #include "host/sys/guard.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <sys/mman.h>
 
 #include <atomic>
@@ -41,7 +43,9 @@ void passOn(int signo, siginfo_t* info, void* context) {
 
 void onFault(int signo, siginfo_t* info, void* context) {
     const int savedErrno = errno;
+    const sigset_t& interrupted = static_cast<ucontext_t*>(context)->uc_sigmask;
     for (VellGuard* g = t_innermost; g; g = g->prev) {
+        g->faultMask = interrupted;
         if (g->handler && g->handler(g, signo, info->si_addr) == VELL_GUARD_HANDLED) {
             errno = savedErrno;
             return; // the handler mended the cause; the access runs again
@@ -112,6 +116,8 @@ void VellRegisterGuard(VellGuard* guard) {
     t_innermost = guard;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
+
+void VellGuardRestoreMask(VellGuard* guard) { pthread_sigmask(SIG_SETMASK, &guard->faultMask, nullptr); }
 
 void VellDeregisterGuard(VellGuard* guard) {
     // Inner guards that a fault jumped past go with it; a guard not on the chain changes nothing.

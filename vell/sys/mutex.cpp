@@ -1,8 +1,15 @@
 // Recursive, thread-owned mutex with time-out. Handles are checked against the set of live mutexes,
 // so a closed handle is refused instead of touching freed memory; a close while others wait wakes
 // them with VELLERR_INVALID_HANDLE (they keep the object alive until they have left it).
+//
+// The folder lock is requested, queried and released several times by every model method, so the
+// common path avoids the process-wide table: each thread remembers the last few mutexes it looked up
+// (holding a reference, so the address cannot be reused while remembered), and a remembered mutex
+// that was closed meanwhile is refused by its flag. A query that does not ask for the owner's process
+// makes no system call.
 #include "host/sys/mutex.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -14,9 +21,10 @@
 struct VellMutex {
     std::mutex m;
     std::condition_variable freed;
-    VellTid owner = 0;
-    ULONG count = 0;
-    bool closed = false;
+    // Written under m; atomic so that a remembered mutex's flag can be read without it.
+    std::atomic<VellTid> owner{0};
+    std::atomic<ULONG> count{0};
+    std::atomic<bool> closed{false};
 };
 
 namespace {
@@ -27,10 +35,39 @@ std::unordered_map<VellMutex*, std::shared_ptr<VellMutex>>& live() {
     return *table;
 }
 
-std::shared_ptr<VellMutex> lookup(HMTX h) {
+std::shared_ptr<VellMutex> lookupLive(HMTX h) {
     std::lock_guard lk(g_liveLock);
     auto it = live().find(h);
     return it == live().end() ? nullptr : it->second;
+}
+
+// The mutexes this thread looked up last. A reference here keeps the object (and so its address)
+// alive, so an entry whose handle matches is that very mutex.
+struct RecentMutex {
+    HMTX handle = nullptr;
+    std::shared_ptr<VellMutex> mutex;
+};
+constexpr int RECENT = 4;
+// initial-exec: libvell is loaded with the program, and this is read on every call.
+__attribute__((tls_model("initial-exec"))) thread_local RecentMutex t_recent[RECENT];
+__attribute__((tls_model("initial-exec"))) thread_local int t_nextRecent = 0;
+
+// The live mutex behind the handle, or NULL. The pointer stays valid while the calling thread uses
+// it: the thread's own table holds a reference.
+VellMutex* lookup(HMTX h) {
+    if (!h) return nullptr;
+    for (RecentMutex& r : t_recent) {
+        if (r.handle != h) continue;
+        if (!r.mutex->closed.load(std::memory_order_acquire)) return r.mutex.get();
+        r = RecentMutex{};
+        return nullptr;
+    }
+    std::shared_ptr<VellMutex> mx = lookupLive(h);
+    if (!mx) return nullptr;
+    RecentMutex& slot = t_recent[t_nextRecent];
+    t_nextRecent = (t_nextRecent + 1) % RECENT;
+    slot = RecentMutex{h, std::move(mx)};
+    return slot.mutex.get();
 }
 
 } // namespace
@@ -55,14 +92,17 @@ APIRET VellCloseMutex(HMTX h) {
     }
     {
         std::lock_guard lk(mx->m);
-        mx->closed = true;
+        mx->closed.store(true, std::memory_order_release);
     }
     mx->freed.notify_all();
+    // This thread's own entry goes at once; other threads drop theirs when they next meet it.
+    for (RecentMutex& r : t_recent)
+        if (r.handle == h) r = RecentMutex{};
     return VELL_OK;
 }
 
 APIRET VellRequestMutex(HMTX h, ULONG timeoutMs) {
-    auto mx = lookup(h);
+    VellMutex* mx = lookup(h);
     if (!mx) return VELLERR_INVALID_HANDLE;
     const VellTid me = VellCurrentThread();
     std::unique_lock lk(mx->m);
@@ -84,13 +124,13 @@ APIRET VellRequestMutex(HMTX h, ULONG timeoutMs) {
 }
 
 APIRET VellReleaseMutex(HMTX h) {
-    auto mx = lookup(h);
+    VellMutex* mx = lookup(h);
     if (!mx) return VELLERR_INVALID_HANDLE;
     bool nowFree = false;
     {
         std::lock_guard lk(mx->m);
         if (mx->count == 0 || mx->owner != VellCurrentThread()) return VELLERR_NOT_OWNER;
-        if (--mx->count == 0) {
+        if (mx->count.fetch_sub(1) == 1) {
             mx->owner = 0;
             nowFree = true;
         }
@@ -100,12 +140,12 @@ APIRET VellReleaseMutex(HMTX h) {
 }
 
 APIRET VellQueryMutex(HMTX h, VellPid* pid, VellTid* tid, ULONG* count) {
-    auto mx = lookup(h);
+    VellMutex* mx = lookup(h);
     if (!mx) return VELLERR_INVALID_HANDLE;
     std::lock_guard lk(mx->m);
     const bool held = mx->count > 0;
     if (pid) *pid = held ? VellCurrentProcess() : 0;
-    if (tid) *tid = held ? mx->owner : 0;
-    if (count) *count = mx->count;
+    if (tid) *tid = held ? mx->owner.load() : 0;
+    if (count) *count = mx->count.load();
     return VELL_OK;
 }

@@ -105,12 +105,17 @@ TEST_F(MutexTest, ExcludesConcurrentWriters) {
 
 TEST_F(MutexTest, CloseWakesWaitersAndInvalidatesTheHandle) {
     ASSERT_EQ(VellRequestMutex(mtx, VELL_WAIT_FOREVER), VELL_OK);
-    APIRET waiterResult = 0;
-    std::thread waiter([&] { waiterResult = VellRequestMutex(mtx, VELL_WAIT_FOREVER); });
+    APIRET waiterResult = 0, waiterQuery = 0;
+    std::thread waiter([&] {
+        waiterResult = VellRequestMutex(mtx, VELL_WAIT_FOREVER);
+        // This thread had looked the handle up before the close: it must not use it again.
+        waiterQuery = VellQueryMutex(mtx, nullptr, nullptr, nullptr);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(VellCloseMutex(mtx), VELL_OK); // closed while held, as the header allows
     waiter.join();
     EXPECT_EQ(waiterResult, VELLERR_INVALID_HANDLE);
+    EXPECT_EQ(waiterQuery, VELLERR_INVALID_HANDLE);
     EXPECT_EQ(VellRequestMutex(mtx, 0), VELLERR_INVALID_HANDLE);
     EXPECT_EQ(VellReleaseMutex(mtx), VELLERR_INVALID_HANDLE);
     EXPECT_EQ(VellQueryMutex(mtx, nullptr, nullptr, nullptr), VELLERR_INVALID_HANDLE);
