@@ -6,6 +6,7 @@
 #include "foundation/ex_list.h"
 #include "host/objects/objects.h"
 #include "host/sys/mutex.h"
+#include "shell/keep_awake.h"
 
 // The Group View's view id, the class's one view of its own and its default view.
 constexpr ULONG EX_VIEW_GROUP = 0x6501;
@@ -133,6 +134,9 @@ public:
 
 protected:
     ExVantrelData data_{};
+
+private:
+    ExKeepAwakeLocks keepAwake_; // the locks content tracking took on the folder's objects
 };
 
 // The class object of ExVantrel is an M_ExVantrel; it carries the five class-level hooks.
