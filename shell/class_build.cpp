@@ -33,10 +33,6 @@ BOOL clsQueryDefaultHelp(M_VellObject* c, ULONG* panel, char* library) {
 ULONG clsQueryDefaultView(M_VellObject* c) { return c->vellclsQueryDefaultView(); }
 ULONG clsQueryStyle(M_VellObject* c) { return c->vellclsQueryStyle(); }
 
-// Hooks of the folder class the class overrides, by name.
-void initDataEntry(ExVantrel* f) { f->vellInitData(); }
-void unInitDataEntry(ExVantrel* f) { f->vellUnInitData(); }
-
 } // namespace
 
 extern "C" M_VellObject* M_ExVantrelNewClass(ULONG major, ULONG minor) {
@@ -77,9 +73,8 @@ extern "C" M_VellObject* ExVantrelNewClass(ULONG major, ULONG minor) {
     auto* cls = new M_ExVantrel("ExVantrel", EX_VANTREL_MAJOR, EX_VANTREL_MINOR, parent, meta, &makeFolder);
     for (ULONG i = 0; i < EX_VANTREL_METHOD_COUNT; ++i)
         ExVantrelClassData.tokens[i] = cls->vellAddMethod(exVantrelMethods[i].name, exVantrelMethods[i].entry);
-    // The overrides of the folder hooks; the others stay the parent's for now.
-    cls->vellAddMethod("vellInitData", reinterpret_cast<void*>(&initDataEntry));
-    cls->vellAddMethod("vellUnInitData", reinterpret_cast<void*>(&unInitDataEntry));
+    // The overridden folder hooks, so that a lookup by name finds them as the host's calls do.
+    for (ULONG i = 0; i < exVantrelHookCount; ++i) cls->vellAddMethod(exVantrelHooks[i].name, exVantrelHooks[i].entry);
     ExVantrelCClassData.parentClass = parent;
     ExVantrelCClassData.instanceDataToken = sizeof(ExVantrelData);
     VellClassMgrRegisterClassObject(cls);

@@ -6,8 +6,8 @@
 
 namespace {
 const char* const LOC_ADD = "Vantrel: vellAddToContent";
-// Never given back: the host does not make a locked object dormant.
-constexpr int KEEP_AWAKE_LOCKS = 16;
+// Held while the object is in the folder: the host does not make a locked object dormant.
+constexpr ULONG KEEP_AWAKE_LOCKS = 16;
 } // namespace
 
 BOOL ExVantrel::vellAddToContent(VellObject* object) {
@@ -15,8 +15,7 @@ BOOL ExVantrel::vellAddToContent(VellObject* object) {
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         BOOL result = VellFolder::vellAddToContent(object);
         if (result) {
-            if (exLib.lockObject)
-                for (int i = 0; i < KEEP_AWAKE_LOCKS; ++i) exLib.lockObject(object);
+            keepAwake_.take(object, KEEP_AWAKE_LOCKS, exLib.lockObject);
             // The object's record goes into the keep-awake window's container here, once the Group
             // View (which creates that window) exists; until then exLib.keepAwakeFrame stays 0.
             //
@@ -47,8 +46,8 @@ BOOL ExVantrel::vellDeleteFromContent(VellObject* object) {
     BOOL result = VellFolder::vellDeleteFromContent(object);
     exRemoveObjectHandleFromGroup(handle, nullptr);
     // The folder no longer keeps the object awake: with the locks held for good, an object whose
-    // file vanished from disk could never be freed, one lost object per deleted file.
-    if (result && exLib.lockObject)
-        for (int i = 0; i < KEEP_AWAKE_LOCKS && object->vellQueryLockCount() > 0; ++i) object->vellUnlockObject();
+    // file vanished from disk could never be freed, one lost object per deleted file. Only the locks
+    // this folder took go back; other holders keep theirs.
+    keepAwake_.giveBack(object);
     return result;
 }

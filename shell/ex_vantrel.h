@@ -3,6 +3,7 @@
 // metaclass M_ExVantrel. The group model (model/group_model.h) holds the instance data and the 38
 // new methods; this class adds the folder hooks that build, save, restore and feed that model.
 #include "model/group_model.h"
+#include "shell/keep_awake.h"
 
 class ExVantrel : public ExGroupModel {
 public:
@@ -22,6 +23,9 @@ public:
     BOOL vellSetup(const char* setupString) override;
     BOOL vellAddToContent(VellObject* object) override;
     BOOL vellDeleteFromContent(VellObject* object) override;
+
+private:
+    ExKeepAwakeLocks keepAwake_; // the locks content tracking took on the folder's objects
 };
 
 // The class object of ExVantrel is an M_ExVantrel; it carries the five class-level hooks.

@@ -1,11 +1,10 @@
-// The walk over the group save data, safe against damaged input.
+// The stored forms of a folder's groups: the walk over group save data (safe against damaged
+// input), the record writer, and the save record.
 #include "shell/group_save_format.h"
 
 #include <cstring>
 
 namespace {
-
-ULONG readLong(const BYTE* p) { return ULONG(p[0]) | ULONG(p[1]) << 8 | ULONG(p[2]) << 16 | ULONG(p[3]) << 24; }
 
 // Cuts a title to at most 47 bytes without splitting a UTF-8 sequence.
 void cutTitle(char* out, const char* title, size_t length) {
@@ -21,6 +20,36 @@ void cutTitle(char* out, const char* title, size_t length) {
 
 ULONG ExGroupRecordSize(ULONG titleLength, ULONG count) { return 4 + 4 * count + titleLength + 1; }
 
+BYTE* ExPutRecordTitle(BYTE* p, const char* title) {
+    size_t n = std::strlen(title) + 1;
+    std::memcpy(p, title, n);
+    return p + n;
+}
+
+uint64_t ExSaveFingerprint(const void* data, ULONG length) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    const BYTE* p = static_cast<const BYTE*>(data);
+    for (ULONG i = 0; i < length; ++i) {
+        h ^= p[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+void ExPutSaveRecord(BYTE* out, const ExSaveRecord& record) {
+    out = ExPutLong(out, ULONG(record.fingerprint));
+    out = ExPutLong(out, ULONG(record.fingerprint >> 32));
+    ExPutLong(out, record.miscPosition);
+}
+
+BOOL ExReadSaveRecord(const void* data, ULONG length, ExSaveRecord* out) {
+    if (!data || length != EX_SAVE_RECORD_SIZE) return FALSE;
+    const BYTE* p = static_cast<const BYTE*>(data);
+    out->fingerprint = uint64_t(ExGetLong(p)) | uint64_t(ExGetLong(p + 4)) << 32;
+    out->miscPosition = ExGetLong(p + 8);
+    return TRUE;
+}
+
 ULONG ExWalkGroupSave(const void* data, ULONG length, ExSavedGroupVisitor visit, void* context, BOOL* complete) {
     const BYTE* p = static_cast<const BYTE*>(data);
     size_t pos = 0, end = data ? length : 0;
@@ -32,7 +61,7 @@ ULONG ExWalkGroupSave(const void* data, ULONG length, ExSavedGroupVisitor visit,
             break;
         }
         ExSavedGroup g;
-        g.count = readLong(p + pos);
+        g.count = ExGetLong(p + pos);
         // 64-bit arithmetic: a count near 2^32 must not wrap around to a small offset.
         size_t titleAt = pos + 4 + 4 * size_t(g.count);
         if (titleAt >= end) {

@@ -15,24 +15,65 @@ const char* const LOC_RESTORE = "Vantrel: ExRestoreGroupSave";
 // The save runs on the host's saver thread, which must not wait long for a busy folder.
 constexpr ULONG SAVE_LOCK_TIMEOUT = 100;
 
-void putLong(BYTE* p, ULONG v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-    p[2] = BYTE(v >> 16);
-    p[3] = BYTE(v >> 24);
-}
-
 struct RestoreContext {
     ExVantrel* folder;
+    ULONG position;     // of the record being visited
+    ULONG miscPosition; // the misc group's record as the save record names it
+    Group* misc;        // the group made from that record
 };
 
 void restoreRecord(void* context, const ExSavedGroup& saved) {
-    ExVantrel* folder = static_cast<RestoreContext*>(context)->folder;
+    auto* c = static_cast<RestoreContext*>(context);
+    ExVantrel* folder = c->folder;
+    ULONG position = c->position++;
     Group* group = folder->exAddGroupAfter(saved.title, nullptr);
     if (!EX_ASSERT_NONNULL(group, LOC_RESTORE)) return;
+    if (position == c->miscPosition) c->misc = group;
     // Damaged data may repeat a handle or hold 0; neither can be a member (the append skips both).
     auto memberAt = [](const void* record, ULONG i) { return ExSavedMember(*static_cast<const ExSavedGroup*>(record), i); };
     exmodel::appendMembers(folder, group, saved.count, memberAt, &saved);
+}
+
+// The groups of the save data appended; the group made from the record at miscPosition, if any.
+Group* restoreGroups(ExVantrel* folder, const void* data, ULONG length, ULONG miscPosition) {
+    RestoreContext context{folder, 0, miscPosition, nullptr};
+    ExWalkGroupSave(data, length, &restoreRecord, &context);
+    return context.misc;
+}
+
+// The group save data in a new block of the folder's memory, and the misc group's position.
+void* createGroupSave(ExVantrel* folder, ULONG* length, ULONG* miscPosition) {
+    *length = 0;
+    *miscPosition = EX_NO_MISC_GROUP;
+    Group* misc = folder->exInstanceData().miscGroup;
+    size_t total = 0;
+    if (ExListEnum* e = folder->exGroupListBeginEnum()) {
+        Group* g = nullptr;
+        for (ULONG position = 0; folder->exGroupListNext(e, &g); ++position) {
+            total += ExGroupRecordSize(ULONG(std::strlen(g->title)), folder->exGroupObjectListCount(g));
+            if (g == misc) *miscPosition = position;
+        }
+        folder->exGroupListEndEnum(e);
+    }
+    *length = ULONG(total);
+    if (total == 0) return nullptr;
+    auto* block = static_cast<BYTE*>(folder->vellAllocMem(ULONG(total), nullptr));
+    if (!EX_ASSERT_NONNULL(block, LOC_CREATE)) return nullptr;
+    BYTE* p = block;
+    if (ExListEnum* e = folder->exGroupListBeginEnum()) {
+        Group* g = nullptr;
+        while (folder->exGroupListNext(e, &g)) {
+            p = ExPutRecordCount(p, folder->exGroupObjectListCount(g));
+            if (ExListEnum* m = folder->exGroupObjectListBeginEnum(g)) {
+                HOBJECT h = 0;
+                while (folder->exGroupObjectListNext(g, m, &h)) p = ExPutRecordMember(p, h);
+                folder->exGroupObjectListEndEnum(g, m);
+            }
+            p = ExPutRecordTitle(p, g->title);
+        }
+        folder->exGroupListEndEnum(e);
+    }
+    return block;
 }
 
 // Size of a saved-state value, 0 when missing or empty.
@@ -54,6 +95,14 @@ void* readSaved(ExVantrel* folder, ULONG key, ULONG* length) {
     return nullptr;
 }
 
+BOOL readSaveRecord(ExVantrel* folder, ExSaveRecord* record) {
+    BYTE bytes[EX_SAVE_RECORD_SIZE];
+    ULONG size = sizeof bytes;
+    return savedSize(folder, EX_KEY_SAVE_RECORD) == sizeof bytes &&
+           folder->vellRestoreData(EX_CLASS_KEY, EX_KEY_SAVE_RECORD, bytes, &size) &&
+           ExReadSaveRecord(bytes, size, record);
+}
+
 // Reads the attribute's data (the value without its type and length words) into a block of the
 // folder's memory; NULL when there is none or it holds 4 bytes or less.
 void* readAttribute(ExVantrel* folder, const char* path, ULONG* length) {
@@ -61,9 +110,9 @@ void* readAttribute(ExVantrel* folder, const char* path, ULONG* length) {
     auto* block = static_cast<BYTE*>(folder->vellAllocMem(BUFFER, nullptr));
     if (!block) return nullptr;
     ULONG size = BUFFER;
-    if (VellReadAttribute(path, EX_ATTR_NAME, block, &size) == VELL_OK && size > EX_ATTR_HEADER) {
-        *length = size - EX_ATTR_HEADER;
-        std::memmove(block, block + EX_ATTR_HEADER, *length);
+    if (VellReadAttribute(path, EX_ATTR_NAME, block, &size) == VELL_OK && size > EX_ATTR_TYPE_AND_LENGTH) {
+        *length = size - EX_ATTR_TYPE_AND_LENGTH;
+        std::memmove(block, block + EX_ATTR_TYPE_AND_LENGTH, *length);
         return block;
     }
     folder->vellFreeMem(block);
@@ -73,70 +122,64 @@ void* readAttribute(ExVantrel* folder, const char* path, ULONG* length) {
 // Writes the save data as the attribute value; the host's return code.
 APIRET writeAttribute(ExVantrel* folder, const char* path, const void* data, ULONG length) {
     if (length >= EX_ATTR_MAX_DATA) return VELLERR_ATTR_TOO_LARGE;
-    auto* value = static_cast<BYTE*>(folder->vellAllocMem(EX_ATTR_HEADER + length, nullptr));
+    auto* value = static_cast<BYTE*>(folder->vellAllocMem(EX_ATTR_TYPE_AND_LENGTH + length, nullptr));
     if (!value) return VELLERR_NO_MEMORY;
-    value[0] = 0xFE;
-    value[1] = 0xFF;
-    value[2] = BYTE(length);
-    value[3] = BYTE(length >> 8);
-    std::memcpy(value + EX_ATTR_HEADER, data, length);
-    APIRET rc = VellWriteAttribute(path, EX_ATTR_NAME, value, EX_ATTR_HEADER + length);
+    std::memcpy(ExPutAttrTypeAndLength(value, length), data, length);
+    APIRET rc = VellWriteAttribute(path, EX_ATTR_NAME, value, EX_ATTR_TYPE_AND_LENGTH + length);
     folder->vellFreeMem(value);
     return rc;
 }
 
-// Stores the save data in exactly one of its two places and empties the other, so that restore
-// (attribute first, then key 6) always finds the newest. Any refusal of the attribute (too large
-// for the file system or the 16-bit length, no user attributes, an I/O error) falls back to key 6.
-void storeGroups(ExVantrel* folder, const char* path, const void* data, ULONG length) {
+// Stores the save data in one of its two places, empties the other, and then writes the save
+// record that names these bytes. Any refusal of the attribute (too large for the file system or
+// the 16-bit length, no user attributes, a read-only folder, an I/O error) falls back to key 6.
+void storeGroups(ExVantrel* folder, const char* path, const void* data, ULONG length, ULONG miscPosition) {
     if (writeAttribute(folder, path, data, length) == VELL_OK) {
         if (savedSize(folder, EX_KEY_LARGE_GROUPS)) folder->vellSaveData(EX_CLASS_KEY, EX_KEY_LARGE_GROUPS, nullptr, 0);
     } else if (folder->vellSaveData(EX_CLASS_KEY, EX_KEY_LARGE_GROUPS, data, length)) {
+        // May fail too (an immutable folder): the save record then tells the stale attribute apart.
         VellDeleteAttribute(path, EX_ATTR_NAME);
+    } else {
+        return; // stored nowhere: the record keeps naming the previous save
     }
+    BYTE record[EX_SAVE_RECORD_SIZE];
+    ExPutSaveRecord(record, ExSaveRecord{ExSaveFingerprint(data, length), miscPosition});
+    folder->vellSaveData(EX_CLASS_KEY, EX_KEY_SAVE_RECORD, record, sizeof record);
+}
+
+// The newest group save data (the precedence of shell/group_save_format.h) in a block of the
+// folder's memory, or NULL; *miscPosition is the save record's when the record names these bytes.
+void* readNewestGroups(ExVantrel* folder, const char* path, ULONG* length, ULONG* miscPosition) {
+    *miscPosition = EX_NO_MISC_GROUP;
+    if (void* old = readSaved(folder, EX_KEY_OLD_GROUPS, length)) return old;
+    ExSaveRecord record{};
+    BOOL haveRecord = readSaveRecord(folder, &record);
+    ULONG attrLength = 0, largeLength = 0;
+    void* attr = readAttribute(folder, path, &attrLength);
+    void* large = readSaved(folder, EX_KEY_LARGE_GROUPS, &largeLength);
+    auto named = [&](void* data, ULONG n) {
+        return data && haveRecord && ExSaveFingerprint(data, n) == record.fingerprint;
+    };
+    bool attrNamed = named(attr, attrLength), largeNamed = named(large, largeLength);
+    bool takeLarge = largeNamed || (!attrNamed && large);
+    void* keep = takeLarge ? large : attr;
+    void* drop = takeLarge ? attr : large;
+    if (drop) folder->vellFreeMem(drop);
+    if (!keep) return nullptr;
+    *length = takeLarge ? largeLength : attrLength;
+    if (takeLarge ? largeNamed : attrNamed) *miscPosition = record.miscPosition;
+    return keep;
 }
 
 } // namespace
 
 extern "C" void* ExCreateGroupSave(ExVantrel* folder, ULONG* length) {
-    *length = 0;
-    size_t total = 0;
-    if (ExListEnum* e = folder->exGroupListBeginEnum()) {
-        Group* g = nullptr;
-        while (folder->exGroupListNext(e, &g))
-            total += ExGroupRecordSize(ULONG(std::strlen(g->title)), folder->exGroupObjectListCount(g));
-        folder->exGroupListEndEnum(e);
-    }
-    *length = ULONG(total);
-    if (total == 0) return nullptr;
-    auto* block = static_cast<BYTE*>(folder->vellAllocMem(ULONG(total), nullptr));
-    if (!EX_ASSERT_NONNULL(block, LOC_CREATE)) return nullptr;
-    BYTE* p = block;
-    if (ExListEnum* e = folder->exGroupListBeginEnum()) {
-        Group* g = nullptr;
-        while (folder->exGroupListNext(e, &g)) {
-            putLong(p, folder->exGroupObjectListCount(g));
-            p += 4;
-            if (ExListEnum* m = folder->exGroupObjectListBeginEnum(g)) {
-                HOBJECT h = 0;
-                while (folder->exGroupObjectListNext(g, m, &h)) {
-                    putLong(p, h);
-                    p += 4;
-                }
-                folder->exGroupObjectListEndEnum(g, m);
-            }
-            size_t n = std::strlen(g->title) + 1;
-            std::memcpy(p, g->title, n);
-            p += n;
-        }
-        folder->exGroupListEndEnum(e);
-    }
-    return block;
+    ULONG miscPosition;
+    return createGroupSave(folder, length, &miscPosition);
 }
 
 extern "C" void ExRestoreGroupSave(ExVantrel* folder, const void* data, ULONG length) {
-    RestoreContext context{folder};
-    ExWalkGroupSave(data, length, &restoreRecord, &context);
+    restoreGroups(folder, data, length, EX_NO_MISC_GROUP);
 }
 
 BOOL ExVantrel::vellSaveState() {
@@ -145,12 +188,12 @@ BOOL ExVantrel::vellSaveState() {
         char path[VELL_MAX_PATH] = "";
         vellQueryFullPath(path, sizeof path);
         if (g.request(SAVE_LOCK_TIMEOUT) == VELL_OK) {
-            ULONG length = 0;
-            void* data = ExCreateGroupSave(this, &length);
+            ULONG length = 0, miscPosition = EX_NO_MISC_GROUP;
+            void* data = createGroupSave(this, &length, &miscPosition);
             if (data) {
                 g.holdTemp(data, &exmodel::freeFolderMem, this);
                 // A folder with no groups writes nothing: an earlier attribute stays as it was.
-                storeGroups(this, path, data, length);
+                storeGroups(this, path, data, length, miscPosition);
                 g.freeTemp();
             }
             if (data_.miscTitle) vellSaveString(EX_CLASS_KEY, EX_KEY_MISC_TITLE, data_.miscTitle);
@@ -171,13 +214,11 @@ BOOL ExVantrel::vellRestoreState(ULONG reserved) {
         char path[VELL_MAX_PATH] = "";
         vellQueryFullPath(path, sizeof path);
         if (g.lock()) {
-            ULONG length = 0;
-            void* data = readSaved(this, EX_KEY_OLD_GROUPS, &length);
-            if (!data) data = readAttribute(this, path, &length);
-            if (!data) data = readSaved(this, EX_KEY_LARGE_GROUPS, &length);
-            if (data) {
+            ULONG length = 0, miscPosition = EX_NO_MISC_GROUP;
+            Group* savedMisc = nullptr;
+            if (void* data = readNewestGroups(this, path, &length, &miscPosition)) {
                 g.holdTemp(data, &exmodel::freeFolderMem, this);
-                ExRestoreGroupSave(this, data, length);
+                savedMisc = restoreGroups(this, data, length, miscPosition);
                 g.freeTemp();
             }
             if (data_.miscTitle) {
@@ -190,6 +231,9 @@ BOOL ExVantrel::vellRestoreState(ULONG reserved) {
             }
             ULONG hide = 0;
             if (vellRestoreLong(EX_CLASS_KEY, EX_KEY_HIDE_ON_OPEN, &hide)) data_.hideOnOpen = hide ? TRUE : FALSE;
+            // Titles may repeat: the saved position names the misc group, when its title agrees.
+            if (savedMisc && data_.miscTitle && exmodel::compareTitles(savedMisc->title, data_.miscTitle) == 0)
+                data_.miscGroup = savedMisc;
             exQueryMiscGroup();
             g.release();
         }

@@ -1,6 +1,8 @@
 // vantrel-groups as a user runs it, and its reader fed damaged blocks.
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "host/client.h"
 #include "tools/vantrel-groups/group_block.h"
@@ -21,6 +23,29 @@ TEST_F(VantrelShell, GroupsToolPrintsTextAndJsonWithTitlesEscaped) {
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.out, "[{\"title\": \"Other\", \"members\": [\"" + h +
                             "\"]},\n {\"title\": \"Say \\\"hi\\\" \\\\ back\\ttab\", \"members\": []}]\n");
+}
+
+// A folder that grows while vantrel-groups reads it (another program applying setup strings the
+// whole time) is still read: the tool asks again with more room to spare.
+TEST_F(VantrelShell, GroupsToolReadsAFolderThatGrowsMeanwhile) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> grown{0};
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i) {
+            std::string s = "NEWGROUP=Load " + std::to_string(i) + ";";
+            if (VellClientSetObjectData("<VANTREL>", s.c_str())) ++grown;
+        }
+    });
+    int before = 0;
+    for (int read = 0; read < 12; ++read) {
+        RunResult r = groupsTool({"<VANTREL>"});
+        EXPECT_EQ(r.status, 0) << "read " << read << ": " << r.err;
+        if (read == 0) before = grown;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(grown.load(), before) << "the folder grew while it was read";
+    EXPECT_EQ(groups().size(), size_t(grown) + 1);
 }
 
 TEST_F(VantrelShell, GroupsToolRefusesWhatIsNoVantrelFolder) {

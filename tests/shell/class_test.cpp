@@ -128,6 +128,45 @@ TEST_F(ClassTest, TheNewMethodsAreInReleaseOrderAndCallableByPosition) {
     EXPECT_STREQ(buffer, "Games");
 }
 
+// A lookup by name (a subclass calling its parent's hook, a host that binds hooks by name) finds
+// each override of the class, not the folder class's entry.
+TEST_F(ClassTest, EveryOverriddenHookIsFoundByName) {
+    static const char* const folderHooks[] = {
+        "vellInitData", "vellUnInitData", "vellSaveState", "vellRestoreState", "vellSetFldrAttr",
+        "vellSetFldrFont", "vellAddToContent", "vellDeleteFromContent", "vellQueryStyle",
+        "vellCopiedFromTemplate", "vellSetup", "vellFree", "vellQueryDefaultView",
+    };
+    M_VellObject* parent = VellFindClass("VellFolder");
+    for (const char* name : folderHooks) {
+        void* entry = VellResolveByName(cls, name);
+        EXPECT_NE(entry, nullptr) << name;
+        EXPECT_NE(entry, VellResolveByName(parent, name)) << name;
+    }
+    static const char* const classHooks[] = {"vellclsQueryTitle", "vellclsQueryIconData", "vellclsQueryDefaultHelp",
+                                             "vellclsQueryDefaultView", "vellclsQueryStyle"};
+    for (const char* name : classHooks) {
+        EXPECT_NE(VellResolveByName(cls->vellGetMetaclass(), name), nullptr) << name;
+        EXPECT_NE(VellResolveByName(cls->vellGetMetaclass(), name),
+                  VellResolveByName(cls->vellGetMetaclass()->vellGetParent(), name))
+            << name;
+    }
+
+    // Called through the entries found, they are the class's own.
+    HOBJECT h = VellCreateObject("ExVantrel", "ByName", "", VELL_DESKTOP_ID, VELL_CO_FAILIFEXISTS);
+    auto* folder = static_cast<ExVantrel*>(VellQueryObject(h));
+    ASSERT_NE(folder, nullptr);
+    auto style = reinterpret_cast<ULONG (*)(ExVantrel*)>(VellResolveByName(cls, "vellQueryStyle"));
+    auto setup = reinterpret_cast<BOOL (*)(ExVantrel*, const char*)>(VellResolveByName(cls, "vellSetup"));
+    auto title = reinterpret_cast<const char* (*)(M_VellObject*)>(
+        VellResolveByName(cls->vellGetMetaclass(), "vellclsQueryTitle"));
+    ASSERT_TRUE(style && setup && title);
+    EXPECT_TRUE(style(folder) & VELL_STYLE_NOCOPY);
+    ULONG before = folder->exGroupListCount();
+    EXPECT_TRUE(setup(folder, "NEWGROUP=Found by name;"));
+    EXPECT_EQ(folder->exGroupListCount(), before + 1);
+    EXPECT_STREQ(title(cls), "Vantrel");
+}
+
 TEST_F(ClassTest, TheClassLevelHooksAnswerForTheClass) {
     EXPECT_STREQ(cls->vellclsQueryTitle(), "Vantrel");
     EXPECT_EQ(cls->vellclsQueryDefaultView(), 25857u);

@@ -42,6 +42,33 @@ TEST_F(ContentTest, ADeletedObjectLeavesAllItsGroups) {
     for (Group* g : {folder->exQueryMiscGroup(), g1, g2}) EXPECT_FALSE(folder->exGroupObjectListIncludes(g, h));
 }
 
+// An object that leaves gets back exactly the locks the folder took when it joined: another
+// holder's locks stay, and locks the folder never took are not given back.
+TEST_F(ContentTest, LeavingGivesBackOnlyTheFolderLocks) {
+    VellObject* a = newObject("A");
+    const ULONG base = a->vellQueryLockCount();
+    ASSERT_TRUE(a->vellMoveObject(folder));
+    EXPECT_EQ(a->vellQueryLockCount(), base + 16);
+    for (int i = 0; i < 3; ++i) a->vellLockObject(); // another holder
+    ASSERT_TRUE(a->vellMoveObject(VellQueryDesktop()));
+    EXPECT_EQ(a->vellQueryLockCount(), base + 3);
+
+    // In the folder's contents without having passed the hook: the folder took nothing.
+    VellObject* b = newObject("B");
+    for (int i = 0; i < 5; ++i) b->vellLockObject();
+    const ULONG held = b->vellQueryLockCount();
+    ASSERT_TRUE(folder->VellFolder::vellAddToContent(b));
+    folder->vellDeleteFromContent(b);
+    EXPECT_EQ(b->vellQueryLockCount(), held);
+
+    // Joined twice: both sets go back.
+    ASSERT_TRUE(folder->vellAddToContent(b));
+    ASSERT_TRUE(folder->vellAddToContent(b));
+    EXPECT_EQ(b->vellQueryLockCount(), held + 32);
+    folder->vellDeleteFromContent(b);
+    EXPECT_EQ(b->vellQueryLockCount(), held);
+}
+
 // Default views the folder's members cannot open are repaired; a Vantrel folder keeps its own.
 TEST_F(ContentTest, DefaultViewRepair) {
     struct Case {

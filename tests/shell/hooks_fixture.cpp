@@ -1,8 +1,11 @@
 #include "hooks_fixture.h"
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -26,9 +29,13 @@ std::optional<std::vector<unsigned char>> HookTest::attribute() {
 }
 
 void HookTest::restart(const std::function<void()>& whileStopped) {
+    ASSERT_TRUE(folder->vellSaveImmediate());
+    restartWithoutSaving(whileStopped);
+}
+
+void HookTest::restartWithoutSaving(const std::function<void()>& whileStopped) {
     HOBJECT handle = folder->vellQueryHandle();
     views.clear();
-    ASSERT_TRUE(folder->vellSaveImmediate());
     VellObjectModelTerm();
     VellPrfClose();
     if (whileStopped) whileStopped();
@@ -71,6 +78,30 @@ std::vector<unsigned char> HookTest::savedData(ULONG key) {
     folder->vellRestoreData("ExVantrel", key, out.data(), &size);
     out.resize(size);
     return out;
+}
+
+namespace {
+bool run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+bool attributeWritable(const std::string& directory) {
+    if (setxattr(directory.c_str(), "user.hooks.probe", "x", 1, 0) != 0) return false;
+    removexattr(directory.c_str(), "user.hooks.probe");
+    return true;
+}
+} // namespace
+
+AttributesLocked::AttributesLocked(const std::string& directory) : directory_(directory) {
+    if (geteuid() == 0) {
+        immutable_ = run("chattr +i '" + directory + "'");
+        if (!immutable_) why_ = "chattr +i is not permitted here";
+    } else if (chmod(directory.c_str(), 0555) != 0) {
+        why_ = "the folder cannot be made read-only";
+    }
+    if (why_.empty() && attributeWritable(directory)) why_ = "attributes can still be written";
+}
+
+AttributesLocked::~AttributesLocked() {
+    if (immutable_) run("chattr -i '" + directory_ + "'");
+    else if (geteuid() != 0) chmod(directory_.c_str(), 0755);
 }
 
 } // namespace htest

@@ -55,6 +55,37 @@ TEST_F(LifecycleTest, CopiedFromTemplateEmptiesTheGroupsButKeepsThem) {
     EXPECT_TRUE(members(two).empty());
 }
 
+// A folder made from a template shows the template's groups, titles and order kept, emptied. A
+// small template keeps them in its attribute, which the copy of its directory carries; a large one
+// in the saved state (they do not fit the attribute), which the new object carries.
+TEST_F(LifecycleTest, AFolderMadeFromATemplateShowsItsGroupsEmptied) {
+    struct Case {
+        const char* what;
+        ULONG members;
+    } const cases[] = {{"in the attribute", 3}, {"in the saved state", 2000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExVantrel* template_ = newFolder();
+        ASSERT_NE(template_, nullptr);
+        folder = template_;
+        Group* misc = folder->exQueryMiscGroup();
+        for (HOBJECT h = 0x1000; h < 0x1000 + c.members; ++h) ASSERT_TRUE(folder->exAddObjectHandleToGroup(h, misc));
+        Group* games = folder->exAddGroupAfter("Games", nullptr);
+        ASSERT_TRUE(folder->exAddObjectHandleToGroup(0x1000, games));
+        ASSERT_NE(folder->exAddGroupAfter("Tools", nullptr), nullptr);
+        ASSERT_TRUE(folder->vellSetup("TEMPLATE=YES;"));
+        VellObject* made = folder->vellCreateFromTemplate(VellQueryDesktop(), FALSE);
+        ASSERT_NE(made, nullptr);
+        ASSERT_TRUE(made->vellIsInstanceOf("ExVantrel"));
+        folder = static_cast<ExVantrel*>(made);
+        ASSERT_EQ(groupTitles(), (std::vector<std::string>{"Other", "Games", "Tools"}));
+        for (const char* title : {"Other", "Games", "Tools"}) EXPECT_TRUE(members(groupNamed(title)).empty()) << title;
+        EXPECT_EQ(folder->exQueryMiscGroup(), groupNamed("Other"));
+        folder = template_;
+        EXPECT_EQ(members(folder->exQueryMiscGroup()).size(), c.members) << "the template keeps its members";
+    }
+}
+
 TEST_F(LifecycleTest, TheGroupViewMenuItemAsDefaultViewBecomesTheGroupView) {
     ASSERT_TRUE(folder->vellSetDefaultView(8193));
     EXPECT_EQ(folder->vellQueryDefaultView(), EX_VIEW_GROUP);

@@ -142,6 +142,72 @@ TEST_F(HookTest, TwoThousandMembersSurviveARestartOnExt4) {
     EXPECT_EQ(members(groupNamed("Games")), (std::vector<HOBJECT>{0x1000}));
 }
 
+// Titles need not be unique: a group titled like the misc group and placed before it does not take
+// the misc group's place after a restart.
+TEST_F(HookTest, TheMiscGroupKeepsItsIdentityWhenTitlesRepeat) {
+    Group* misc = folder->exQueryMiscGroup();
+    ASSERT_TRUE(folder->exAddObjectHandleToGroup(0x1A, misc));
+    Group* twin = folder->exAddGroupAfter("Other", nullptr);
+    ASSERT_NE(twin, nullptr);
+    ASSERT_TRUE(folder->exAddObjectHandleToGroup(0x2B, twin));
+    ASSERT_TRUE(folder->exMoveGroupAfter(twin, nullptr));
+    restart();
+    ASSERT_EQ(groupTitles(), (std::vector<std::string>{"Other", "Other"}));
+    EXPECT_EQ(members(folder->exQueryMiscGroup()), (std::vector<HOBJECT>{0x1A}));
+}
+
+// A folder whose attribute can be neither written nor removed (immutable, or read-only) keeps the
+// attribute of an earlier save; the newer groups, stored in the saved state, are the ones restored.
+TEST_F(HookTest, AStaleAttributeNeverHidesNewerGroups) {
+    fillExample(folder);
+    ASSERT_TRUE(folder->vellSaveState());
+    auto earlier = attribute();
+    ASSERT_TRUE(earlier.has_value());
+    {
+        AttributesLocked locked(folderPath());
+        if (!locked.available()) GTEST_SKIP() << locked.whyNot();
+        ASSERT_NE(folder->exAddGroupAfter("Newer", nullptr), nullptr);
+        restart();
+        EXPECT_EQ(attribute(), earlier) << "the folder kept its old attribute";
+        EXPECT_FALSE(savedData(6).empty());
+        EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "Games", "Newer"}));
+    }
+    // Writable again: the attribute holds the newest groups and the saved-state copy is emptied.
+    ASSERT_TRUE(folder->exRemoveGroup(groupNamed("Newer")));
+    ASSERT_NE(folder->exAddGroupAfter("Latest", nullptr), nullptr);
+    restart();
+    EXPECT_TRUE(savedData(6).empty());
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "Games", "Latest"}));
+}
+
+// Both places filled, as a failed emptying leaves them: the save record names the copy a save
+// wrote last; a folder saved before there was a record takes the saved-state copy, the one place
+// that is always emptied when the attribute takes the groups.
+TEST_F(HookTest, RestoreTakesTheCopyTheSaveRecordNames) {
+    const Bytes older = {1, 0, 0, 0, 0x77, 0, 0, 0, 'O', 'l', 'd', 0};
+    struct Case {
+        const char* what;
+        bool keepRecord;
+        std::vector<std::string> restored;
+    } const cases[] = {
+        {"record names the attribute", true, {"Other", "Games"}},
+        {"no record: the saved-state copy", false, {"Old", "Other"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder = newFolder();
+        ASSERT_NE(folder, nullptr);
+        ASSERT_NE(folder->exAddGroupAfter("Games", nullptr), nullptr);
+        ASSERT_TRUE(folder->vellSaveImmediate());
+        VellFlushDeferredSaves();
+        ASSERT_TRUE(attribute().has_value());
+        ASSERT_TRUE(folder->vellSaveData("ExVantrel", 6, older.data(), ULONG(older.size())));
+        if (!c.keepRecord) ASSERT_TRUE(folder->vellSaveData("ExVantrel", 7, nullptr, 0));
+        restartWithoutSaving();
+        EXPECT_EQ(groupTitles(), c.restored);
+    }
+}
+
 // Damaged attribute data restores the whole records before the damage and nothing after it, and
 // never more than the data holds.
 TEST_F(HookTest, DamagedAttributeRestoresTheWholeRecordsBeforeTheDamage) {

@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/little_endian.h"
+
 namespace vantrel::groups {
 
 namespace {
-
-uint32_t u32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool fail(std::string* why, const std::string& text) {
     if (why) *why = text;
@@ -72,7 +70,7 @@ std::string jsonString(const std::string& text) {
 } // namespace
 
 uint32_t blockLength(const unsigned char* block, size_t size) {
-    return size >= 4 ? u32(block) : 0;
+    return size >= 4 ? ExGetLong(block) : 0;
 }
 
 bool readGroupBlock(const unsigned char* block, size_t size, uint32_t base, std::vector<Group>* out,
@@ -80,18 +78,18 @@ bool readGroupBlock(const unsigned char* block, size_t size, uint32_t base, std:
     out->clear();
     if (size < 8)
         return fail(why, "the block is shorter than its header (" + std::to_string(size) + " bytes)");
-    uint64_t length = u32(block);
+    uint64_t length = ExGetLong(block);
     if (length < 8)
         return fail(why, "the block's length " + std::to_string(length) + " is shorter than its header");
     if (length > size)
         return fail(why, "the block's length " + std::to_string(length) + " is beyond its " +
                              std::to_string(size) + " bytes");
-    uint64_t count = u32(block + 4);
+    uint64_t count = ExGetLong(block + 4);
     uint64_t dataStart = 8 + 12 * count;
     if (dataStart > length) return fail(why, std::to_string(count) + " group entries do not fit the block");
     for (uint64_t g = 0; g < count; ++g) {
         const unsigned char* entry = block + 8 + 12 * g;
-        uint64_t titleAt = u32(entry), members = u32(entry + 4), membersAt = u32(entry + 8);
+        uint64_t titleAt = ExGetLong(entry), members = ExGetLong(entry + 4), membersAt = ExGetLong(entry + 8);
         std::string which = "group " + std::to_string(g + 1);
         if (titleAt < base || titleAt - base < dataStart || titleAt - base >= length)
             return fail(why, which + ": its title address is outside the block");
@@ -108,7 +106,7 @@ bool readGroupBlock(const unsigned char* block, size_t size, uint32_t base, std:
             const unsigned char* m = block + (membersAt - base);
             group.members.reserve(members);
             for (uint64_t i = 0; i < members; ++i)
-                group.members.push_back(u32(m + 4 * i));
+                group.members.push_back(ExGetLong(m + 4 * i));
         }
         out->push_back(std::move(group));
     }

@@ -3,6 +3,7 @@
 // the content, follow the addresses in it (the block sits at the same address in the shell).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,6 +78,10 @@ uint32_t checkedLength(const std::string& object, uint32_t length) {
     return length;
 }
 
+// Tries of the content question, each with more spare room than the last: a folder that grows
+// while it is read (another program applying setup strings) still gets read within these.
+constexpr int kTries = 8;
+
 std::vector<vantrel::groups::Group> readGroups(const std::string& object) {
     uint32_t length;
     {
@@ -84,14 +89,16 @@ std::vector<vantrel::groups::Group> readGroups(const std::string& object) {
         ask(object, "QUERYGROUPCONTENTLENGTH", probe);
         length = checkedLength(object, vantrel::groups::blockLength(probe.bytes(), probe.size()));
     }
-    // The list may grow between the two questions; a folder then writes only the length it needs,
-    // and one more try with that length follows.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        Block block(length);
+    // The list may grow between two questions; a folder then writes only the length it needs,
+    // and the next try asks with that length and more room to spare.
+    uint64_t room = 1024;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        Block block(uint32_t(std::min<uint64_t>(length + room, kLargestBlock)));
         ask(object, "QUERYGROUPCONTENT", block);
         uint32_t written = checkedLength(object, vantrel::groups::blockLength(block.bytes(), block.size()));
         if (written > block.size()) {
             length = written;
+            room = std::max<uint64_t>(room * 4, written / 4);
             continue;
         }
         std::vector<vantrel::groups::Group> groups;
@@ -100,7 +107,8 @@ std::vector<vantrel::groups::Group> readGroups(const std::string& object) {
             throw Failure{"the group list of " + object + " is damaged: " + why};
         return groups;
     }
-    throw Failure{"the group list of " + object + " kept growing; try again"};
+    throw Failure{"the group list of " + object + " kept growing faster than it could be read (" +
+                  std::to_string(kTries) + " tries); try again"};
 }
 
 int usage(const std::string& text) {
