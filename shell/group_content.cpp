@@ -5,11 +5,10 @@
 
 #include "host/sys/shm.h"
 #include "model/model.h"
+#include "shell/little_endian.h"
 #include "shell/setup.h"
 
 namespace {
-
-void putLong(BYTE* p, ULONG v) { std::memcpy(p, &v, 4); } // the host is little-endian
 
 // L = 8 + 12 G + 4 M + the titles with their zero bytes. Under the folder lock.
 ULONG contentLength(ExVantrel* folder) {
@@ -31,7 +30,7 @@ void writeContent(ExVantrel* folder, BYTE* block) {
         while (folder->exGroupListNext(e, &g)) members += folder->exGroupObjectListCount(g);
         folder->exGroupListEndEnum(e);
     }
-    putLong(block + 4, groups);
+    ExPutLong(block + 4, groups);
     const ULONG base = ULONG(reinterpret_cast<uintptr_t>(block));
     BYTE* entry = block + 8;
     BYTE* handle = entry + 12 * groups;
@@ -40,19 +39,16 @@ void writeContent(ExVantrel* folder, BYTE* block) {
         Group* g = nullptr;
         while (folder->exGroupListNext(e, &g)) {
             ULONG count = folder->exGroupObjectListCount(g);
-            putLong(entry + 4, count);
-            putLong(entry + 8, count ? base + ULONG(handle - block) : 0);
+            ExPutLong(entry + 4, count);
+            ExPutLong(entry + 8, count ? base + ULONG(handle - block) : 0);
             if (ExListEnum* m = folder->exGroupObjectListBeginEnum(g)) {
                 HOBJECT h = 0;
-                while (folder->exGroupObjectListNext(g, m, &h)) {
-                    putLong(handle, h);
-                    handle += 4;
-                }
+                while (folder->exGroupObjectListNext(g, m, &h)) handle = ExPutLong(handle, h);
                 folder->exGroupObjectListEndEnum(g, m);
             }
             size_t n = std::strlen(g->title) + 1;
             std::memcpy(title, g->title, n);
-            putLong(entry, base + ULONG(title - block));
+            ExPutLong(entry, base + ULONG(title - block));
             title += n;
             entry += 12;
         }
@@ -64,10 +60,11 @@ void writeContent(ExVantrel* folder, BYTE* block) {
 
 namespace exsetup {
 
-void answerGroupQuery(ExVantrel* folder, const char* name, bool whole) {
+bool answerGroupQuery(ExVantrel* folder, const char* name, bool whole) {
     void* base = nullptr;
     ULONG size = 0;
-    if (VellGetNamedSharedMem(&base, name, &size) != VELL_OK) return;
+    if (VellGetNamedSharedMem(&base, name, &size) != VELL_OK) return false;
+    bool answered = false;
     auto* block = static_cast<BYTE*>(base);
     // Guarded on its own, so that a fault still releases the folder's access to the block.
     ExFolderFrame g(folder);
@@ -76,11 +73,13 @@ void answerGroupQuery(ExVantrel* folder, const char* name, bool whole) {
         ULONG length = contentLength(folder);
         // A block too small for the answer gets the length alone, so the caller can retry with a
         // larger one; nothing is written past its end.
-        if (size >= 4) putLong(block, length);
+        if (size >= 4) ExPutLong(block, length);
         if (whole && size >= length) writeContent(folder, block);
+        answered = true;
         g.release();
     });
     VellFreeMem(base);
+    return answered;
 }
 
 } // namespace exsetup

@@ -1,9 +1,14 @@
-// vellSetup: the class's own setup-string keywords, each looked for in every setup string in a
-// fixed order.
+// vellSetup: the class's own setup-string keywords. Each is one row of the table below, looked for
+// in every setup string in the table's fixed order. A row's handler checks its value at entry and
+// either does what was asked or names the keyword as refused (host/objects/setup_report.h), so that
+// a script writer can tell which part of a string did nothing. The answer is FALSE only when
+// nothing asked for was done.
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
+#include "host/objects/setup.h"
+#include "host/objects/setup_report.h"
 #include "model/model.h"
 #include "shell/hooks.h"
 #include "shell/setup.h"
@@ -17,40 +22,157 @@ constexpr ULONG CLASS_SIZE = 260;
 // not create again, or a CLASS naming this class would create folders without end.
 thread_local bool creatingObject = false;
 
-// Text of a keyword's value, or FALSE when the keyword is absent.
+// The guard frame of vellSetup: the folder lock, and whether the hook raised the change depth, so
+// that a fault while an object is created does not leave content tracking off for good.
+struct SetupFrame : ExFolderFrame {
+    using ExFolderFrame::ExFolderFrame;
+    volatile bool depthRaised = false;
+};
+
+enum class Outcome { Done, Refused, Absent };
+
+// One application of a setup string.
+struct SetupCall {
+    ExVantrel* folder;
+    const char* setup;
+    SetupFrame& frame;
+    bool groupOrObject = false; // NEWGROUP or CREATEOBJECT is present: the host's own keywords are not applied
+    bool done = false;
+    bool refused = false;
+
+    // Names the keyword as refused to whoever applies the string (host/objects/setup_report.h).
+    Outcome refuse(const char* keyword) {
+        VellSetupRefused(keyword);
+        return Outcome::Refused;
+    }
+};
+
+// A keyword's value, or FALSE when the keyword is absent.
 BOOL scan(const char* setup, const char* key, char* value, ULONG size) {
     value[0] = '\0';
     return VellScanSetupString(setup, key, value, size);
 }
 
-// The first group in list order with that title, under the folder lock; NULL when none or busy.
-Group* groupByTitle(ExVantrel* folder, const char* title) {
+// A group title of 1 to 47 characters. An empty one names nothing; a cut one would never be found
+// again by the full title (INGROUP, VIEWGROUP).
+bool usableTitle(const char* title) { return *title && std::strlen(title) < EX_TITLE_SIZE; }
+
+// The first group in list order with that title. Under the folder lock, which the caller holds.
+Group* findGroup(ExVantrel* folder, const char* title) {
     Group* found = nullptr;
-    if (folder->exRequestObjectMutexSem(EX_LOCK_TIMEOUT) != VELL_OK) return nullptr;
     if (ExListEnum* e = folder->exGroupListBeginEnum()) {
         Group* g = nullptr;
         while (!found && folder->exGroupListNext(e, &g))
             if (exmodel::compareTitles(g->title, title) == 0) found = g;
         folder->exGroupListEndEnum(e);
     }
+    return found;
+}
+
+// The same, taking the folder lock itself; NULL when none or the folder is busy.
+Group* groupByTitle(ExVantrel* folder, const char* title) {
+    if (folder->exRequestObjectMutexSem(EX_LOCK_TIMEOUT) != VELL_OK) return nullptr;
+    Group* found = findGroup(folder, title);
     folder->exReleaseObjectMutexSem();
     return found;
 }
 
-// "handle,group title": the object (held by this folder) and the group, or FALSE.
-BOOL handleAndGroup(ExVantrel* folder, const char* value, VellObject** object, Group** group) {
+// "handle,group title": the object and the group, or false when there is no comma, no readable
+// handle, no group of that title, no object with that handle, or the object is not in this folder.
+bool handleAndGroup(ExVantrel* folder, const char* value, VellObject** object, Group** group) {
     const char* comma = std::strchr(value, ',');
-    if (!comma) return FALSE;
+    if (!comma) return false;
     char digits[VALUE_SIZE];
     size_t n = size_t(comma - value);
     std::memcpy(digits, value, n);
     digits[n] = '\0';
     unsigned handle = 0;
-    if (std::sscanf(digits, "%x", &handle) != 1) handle = 0;
+    if (std::sscanf(digits, "%x", &handle) != 1 || !handle) return false;
     *group = groupByTitle(folder, comma + 1);
-    if (!*group || !handle) return FALSE;
+    if (!*group) return false;
     *object = VellQueryObject(handle);
     return *object && (*object)->vellQueryFolder() == folder;
+}
+
+// --- the handlers, one per keyword ---------------------------------------------------------------
+
+Outcome standardGroups(SetupCall& c, const char* key, const char*) {
+    if (ExStartStandardGroups(c.folder) != VELL_OK) return c.refuse(key);
+    return Outcome::Done;
+}
+
+Outcome renameMiscGroup(SetupCall& c, const char* key, const char* title) {
+    if (!usableTitle(title)) return c.refuse(key);
+    Group* misc = c.folder->exQueryMiscGroup();
+    if (!misc || !c.folder->exSetGroupTitle(misc, title)) return c.refuse(key);
+    return Outcome::Done;
+}
+
+Outcome viewGroup(SetupCall& c, const char* key, const char* title) {
+    if (!c.frame.lock()) return c.refuse(key); // busy for 10 s
+    Group* shown = findGroup(c.folder, title);
+    if (shown) {
+        c.folder->exSetSelectedGroupTitle(shown->title);
+        c.folder->exNotifyOpenViews(EXM_SELECT_GROUP, MPARAM(shown), 0, EX_PANE_NONE);
+    }
+    c.frame.release();
+    return shown ? Outcome::Done : c.refuse(key);
+}
+
+Outcome moveToGroup(SetupCall& c, const char* key, const char* value) {
+    VellObject* object = nullptr;
+    Group* group = nullptr;
+    if (!handleAndGroup(c.folder, value, &object, &group)) return c.refuse(key);
+    c.folder->exRemoveObjectFromGroup(object, nullptr);
+    c.folder->exAddObjectToGroup(object, group);
+    return Outcome::Done;
+}
+
+Outcome addToGroup(SetupCall& c, const char* key, const char* value) {
+    VellObject* object = nullptr;
+    Group* group = nullptr;
+    if (!handleAndGroup(c.folder, value, &object, &group)) return c.refuse(key);
+    c.folder->exAddObjectToGroup(object, group);
+    return Outcome::Done;
+}
+
+Outcome removeFromGroup(SetupCall& c, const char* key, const char* value) {
+    VellObject* object = nullptr;
+    Group* group = nullptr;
+    if (!handleAndGroup(c.folder, value, &object, &group)) return c.refuse(key);
+    // An object is never taken out of its last group this way.
+    if (c.folder->exGroupsIncludeCount(object) <= 1) return c.refuse(key);
+    c.folder->exRemoveObjectFromGroup(object, group);
+    return Outcome::Done;
+}
+
+Outcome newGroup(SetupCall& c, const char* key, const char* title) {
+    if (!usableTitle(title)) return c.refuse(key);
+    // One hold for the lookup and the add, so two strings cannot both add the same title.
+    if (!c.frame.lock()) return c.refuse(key); // busy for 10 s
+    bool there = findGroup(c.folder, title) || c.folder->exAddGroupAfter(title, nullptr);
+    c.frame.release();
+    return there ? Outcome::Done : c.refuse(key);
+}
+
+// Puts an object the host created (or updated) into the INGROUP group, else the misc group. An
+// object of another folder (an update of an existing object id) joins no group of this one.
+void placeCreated(SetupCall& c, VellObject* created) {
+    char inGroup[VALUE_SIZE];
+    bool named = scan(c.setup, "INGROUP", inGroup, sizeof inGroup);
+    if (created->vellQueryFolder() != c.folder) {
+        if (named) c.refuse("INGROUP");
+        return;
+    }
+    if (!c.frame.lock()) {
+        c.refuse("INGROUP"); // the new object is in no group
+        return;
+    }
+    Group* target = named ? findGroup(c.folder, inGroup) : nullptr;
+    if (named && !target) c.refuse("INGROUP"); // no such group: the misc group takes the object
+    if (!target) target = c.folder->exQueryMiscGroup();
+    if (target) c.folder->exAddObjectToGroup(created, target);
+    c.frame.release();
 }
 
 ULONG existsOption(const char* setup) {
@@ -61,97 +183,118 @@ ULONG existsOption(const char* setup) {
     return VELL_CO_FAILIFEXISTS;
 }
 
-// The guard frame of vellSetup: the folder lock, and whether the hook raised the change depth, so
-// that a fault while an object is created does not leave content tracking off for good.
-struct SetupFrame : ExFolderFrame {
-    using ExFolderFrame::ExFolderFrame;
-    volatile bool depthRaised = false;
+Outcome createObject(SetupCall& c, const char* key, const char* title) {
+    char className[CLASS_SIZE];
+    if (!scan(c.setup, "CLASS", className, sizeof className)) return c.refuse(key);
+    if (VellSetupValueLength(c.setup, "CLASS") >= LONG(CLASS_SIZE)) return c.refuse("CLASS");
+    ULONG option = existsOption(c.setup);
+    char path[VELL_MAX_PATH] = "";
+    c.folder->vellQueryFullPath(path, sizeof path);
+    // While the depth is raised, content tracking leaves the new object to this step.
+    c.folder->exBeginChanges();
+    c.frame.depthRaised = true;
+    creatingObject = true;
+    HOBJECT handle = VellCreateObject(className, title, c.setup, path, option);
+    creatingObject = false;
+    c.frame.depthRaised = false;
+    c.folder->exEndChanges();
+    VellObject* created = handle ? VellQueryObject(handle) : nullptr;
+    if (!created) return c.refuse(key); // the host created (or updated) none
+    placeCreated(c, created);
+    return Outcome::Done;
+}
+
+// TRUE for the class's own keywords and CREATEOBJECT's arguments, without regard to case.
+bool isClassKeyword(const char* keyword);
+
+// The keywords the host's folder class knows are applied only when the string holds neither
+// NEWGROUP nor CREATEOBJECT (with CREATEOBJECT they go to the new object instead).
+Outcome hostKeywords(SetupCall& c, const char*, const char*) {
+    if (c.groupOrObject) return Outcome::Absent;
+    bool asked = false;
+    VellForEachSetupKeyword(
+        c.setup, [](void* context, const char* keyword) { *static_cast<bool*>(context) |= !isClassKeyword(keyword); },
+        &asked);
+    BOOL answer = c.folder->VellFolder::vellSetup(c.setup);
+    if (!answer) return Outcome::Refused; // the host says nothing more of which one
+    return asked ? Outcome::Done : Outcome::Absent;
+}
+
+Outcome queryLength(SetupCall& c, const char* key, const char* name) {
+    if (!exsetup::answerGroupQuery(c.folder, name, false)) return c.refuse(key);
+    return Outcome::Done;
+}
+
+Outcome queryContent(SetupCall& c, const char* key, const char* name) {
+    if (!exsetup::answerGroupQuery(c.folder, name, true)) return c.refuse(key);
+    return Outcome::Done;
+}
+
+struct Keyword {
+    const char* name; // NULL: the host's own keywords, at their place in the order
+    Outcome (*handle)(SetupCall& call, const char* keyword, const char* value);
+    bool insteadOfHost; // when present, the host's own keywords are not applied to the folder
 };
+
+// In this order, each looked for in every setup string. Values are read into 1024 bytes (260 for
+// CLASS); a longer value is refused rather than cut.
+const Keyword KEYWORDS[] = {
+    // Starts the standard-groups thread; the value is ignored.
+    {"CREATESTANDARDGROUPS", &standardGroups},
+    // Renames the misc group.
+    {"RENAMEDEFAULTGROUP", &renameMiscGroup},
+    // Makes the group of that title the selected group and tells open Group Views to show it.
+    {"VIEWGROUP", &viewGroup},
+    // "handle,title": takes the object out of all its groups and puts it in that group.
+    {"MOVEOBJECTHANDLETOGROUP", &moveToGroup},
+    // "handle,title": adds the object to that group as well.
+    {"ADDOBJECTHANDLETOGROUP", &addToGroup},
+    // "handle,title": takes the object out of that group, unless it would be left in none.
+    {"REMOVEOBJECTHANDLEFROMGROUP", &removeFromGroup},
+    // Appends a group of that title unless one exists.
+    {"NEWGROUP", &newGroup, true},
+    // Has the host create an object of CLASS with that title in the folder (IFEXISTS: REPLACE or
+    // UPDATE) and places it in the INGROUP group, else in the misc group.
+    {"CREATEOBJECT", &createObject, true},
+    // The keywords of the host's folder class, when neither NEWGROUP nor CREATEOBJECT is present.
+    {nullptr, &hostKeywords},
+    // Writes the length of the group content block into the named shared memory.
+    {"QUERYGROUPCONTENTLENGTH", &queryLength},
+    // Writes the group content block into the named shared memory.
+    {"QUERYGROUPCONTENT", &queryContent},
+};
+
+bool isClassKeyword(const char* keyword) {
+    for (const Keyword& k : KEYWORDS)
+        if (k.name && strcasecmp(k.name, keyword) == 0) return true;
+    for (const char* argument : {"CLASS", "IFEXISTS", "INGROUP"})
+        if (strcasecmp(argument, keyword) == 0) return true;
+    return false;
+}
 
 } // namespace
 
 BOOL ExVantrel::vellSetup(const char* setup) {
     SetupFrame g(this);
     BOOL result = ExGuarded(__LINE__, g, [&]() -> BOOL {
-        BOOL result = FALSE;
+        SetupCall call{this, setup, g};
         char value[VALUE_SIZE];
-        VellObject* object = nullptr;
-        Group* group = nullptr;
-
-        if (scan(setup, "CREATESTANDARDGROUPS", value, sizeof value)) ExStartStandardGroups(this);
-
-        if (scan(setup, "RENAMEDEFAULTGROUP", value, sizeof value))
-            if (Group* misc = exQueryMiscGroup()) exSetGroupTitle(misc, value);
-
-        if (scan(setup, "VIEWGROUP", value, sizeof value) && g.lock()) {
-            if (Group* shown = groupByTitle(this, value)) {
-                exSetSelectedGroupTitle(shown->title);
-                exNotifyOpenViews(EXM_SELECT_GROUP, MPARAM(shown), 0, EX_PANE_NONE);
+        for (const Keyword& k : KEYWORDS) {
+            Outcome outcome = Outcome::Absent;
+            if (!k.name) {
+                outcome = k.handle(call, nullptr, nullptr);
+            } else if (scan(setup, k.name, value, sizeof value) && !(k.handle == &createObject && creatingObject)) {
+                // (A folder made by an outer CREATEOBJECT does not look for CREATEOBJECT.)
+                call.groupOrObject |= k.insteadOfHost;
+                // A value too long to read whole is refused rather than cut: a cut title could
+                // name another group.
+                outcome = VellSetupValueLength(setup, k.name) >= LONG(sizeof value) ? call.refuse(k.name)
+                                                                                    : k.handle(call, k.name, value);
             }
-            g.release();
+            call.done |= outcome == Outcome::Done;
+            call.refused |= outcome == Outcome::Refused;
         }
-
-        if (scan(setup, "MOVEOBJECTHANDLETOGROUP", value, sizeof value) &&
-            handleAndGroup(this, value, &object, &group)) {
-            result = TRUE;
-            exRemoveObjectFromGroup(object, nullptr);
-            exAddObjectToGroup(object, group);
-        }
-        if (scan(setup, "ADDOBJECTHANDLETOGROUP", value, sizeof value) &&
-            handleAndGroup(this, value, &object, &group)) {
-            result = TRUE;
-            exAddObjectToGroup(object, group);
-        }
-        if (scan(setup, "REMOVEOBJECTHANDLEFROMGROUP", value, sizeof value) &&
-            handleAndGroup(this, value, &object, &group) && exGroupsIncludeCount(object) > 1) {
-            result = TRUE;
-            exRemoveObjectFromGroup(object, group);
-        }
-
-        char title[EX_TITLE_SIZE];
-        bool newGroup = scan(setup, "NEWGROUP", title, sizeof title);
-        bool createObject = !creatingObject && scan(setup, "CREATEOBJECT", value, sizeof value);
-        if (!newGroup && !createObject) {
-            result = VellFolder::vellSetup(setup);
-        } else {
-            result = TRUE;
-            if (newGroup) {
-                // A title of 48 characters or more is refused, as exSetGroupTitle refuses it: a cut
-                // title would never be found again by the full one. The answer says so.
-                LONG length = VellSetupValueLength(setup, "NEWGROUP");
-                if (length >= LONG(EX_TITLE_SIZE)) {
-                    result = FALSE;
-                } else if (!groupByTitle(this, title)) {
-                    exAddGroupAfter(title, nullptr);
-                }
-            }
-            char className[CLASS_SIZE];
-            if (createObject && scan(setup, "CLASS", className, sizeof className)) {
-                ULONG option = existsOption(setup);
-                char path[VELL_MAX_PATH] = "";
-                vellQueryFullPath(path, sizeof path);
-                // While the depth is raised, content tracking leaves the new object to this step.
-                exBeginChanges();
-                g.depthRaised = true;
-                creatingObject = true;
-                HOBJECT handle = VellCreateObject(className, value, setup, path, option);
-                creatingObject = false;
-                g.depthRaised = false;
-                exEndChanges();
-                VellObject* created = handle ? VellQueryObject(handle) : nullptr;
-                if (created && g.lock()) {
-                    char inGroup[VALUE_SIZE];
-                    Group* target = scan(setup, "INGROUP", inGroup, sizeof inGroup) ? groupByTitle(this, inGroup) : nullptr;
-                    if (!target) target = exQueryMiscGroup();
-                    if (target) exAddObjectToGroup(created, target);
-                    g.release();
-                }
-            }
-        }
-
-        if (scan(setup, "QUERYGROUPCONTENTLENGTH", value, sizeof value)) exsetup::answerGroupQuery(this, value, false);
-        if (scan(setup, "QUERYGROUPCONTENT", value, sizeof value)) exsetup::answerGroupQuery(this, value, true);
-        return result;
+        return call.done || !call.refused ? TRUE : FALSE;
     });
     if (g.depthRaised) {
         creatingObject = false;

@@ -5,7 +5,7 @@
 namespace exsetup {
 
 // Writes the length of the group content block (whole FALSE) or the whole block into the named
-// shared memory. Nothing happens when the name cannot be opened.
-void answerGroupQuery(ExVantrel* folder, const char* name, bool whole);
+// shared memory; false (nothing written) when the name cannot be opened or the folder is busy.
+bool answerGroupQuery(ExVantrel* folder, const char* name, bool whole);
 
 } // namespace exsetup

@@ -14,3 +14,8 @@ LONG VellSetupValueLength(const char* setupString, const char* key);
 // Escapes text for use as a value ("a;b" -> "a^;b"); out receives at most size bytes with zero.
 // Returns the length of the whole escaped text.
 ULONG VellEscapeSetupValue(const char* text, char* out, ULONG size);
+
+// Calls visit with each keyword of the string that carries a value, in order, as written.
+typedef void (*VellSetupKeywordVisitor)(void* context, const char* keyword);
+void VellForEachSetupKeyword(const char* setupString, VellSetupKeywordVisitor visit, void* context);
+

@@ -1,12 +1,15 @@
 // The class's setup-string keywords, applied through the folder's vellSetup hook.
+#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "hooks_fixture.h"
 #include "host/objects/objects.h"
+#include "host/objects/setup_report.h"
 #include "host/sys/shm.h"
 #include "support/temp_home.h"
 
@@ -61,9 +64,88 @@ TEST_F(SetupTest, CreateObjectWithoutInGroupGoesToTheMiscGroup) {
     EXPECT_EQ(members(groupNamed("Other")).size(), 1u);
 }
 
+// Nothing asked for was done, so the answer is FALSE.
 TEST_F(SetupTest, CreateObjectWithoutClassCreatesNothing) {
-    EXPECT_TRUE(folder->vellSetup("CREATEOBJECT=Nothing;"));
+    EXPECT_FALSE(folder->vellSetup("CREATEOBJECT=Nothing;"));
     EXPECT_EQ(folder->vellQueryContentCount(), 0u);
+}
+
+// IFEXISTS=UPDATE with the object id of an object in another folder: the host updates that object
+// as asked, but it joins no group of this folder.
+TEST_F(SetupTest, CreateObjectUpdatingAnotherFoldersObjectPlacesItNowhere) {
+    HOBJECT h = VellCreateObject("VellProgram", "Elsewhere", "OBJECTID=<HOOKS_ELSEWHERE>;", VELL_DESKTOP_ID,
+                                 VELL_CO_FAILIFEXISTS);
+    ASSERT_NE(h, 0u);
+    folder->exAddGroupAfter("Games", nullptr);
+    VellSetupRefusals refusals;
+    EXPECT_TRUE(folder->vellSetup("CREATEOBJECT=Elsewhere;CLASS=VellProgram;IFEXISTS=UPDATE;"
+                                  "OBJECTID=<HOOKS_ELSEWHERE>;TITLE=Updated;INGROUP=Games;"));
+    EXPECT_EQ(refusals.keywords(), (std::vector<std::string>{"INGROUP"}));
+    VellObject* o = VellQueryObject(h);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->vellQueryTitle(), "Updated");
+    EXPECT_NE(o->vellQueryFolder(), folder);
+    EXPECT_EQ(folder->exGroupsIncludeCount(o), 0u);
+    EXPECT_EQ(folder->vellQueryContentCount(), 0u);
+}
+
+using Keywords = std::vector<std::string>;
+
+// Each keyword that did nothing is named to whoever applies the string; the answer is FALSE only
+// when nothing asked for was done.
+TEST_F(SetupTest, RefusedKeywordsAreNamedAndTheAnswerSaysWhetherAnythingWasDone) {
+    const std::string tooLong(48, 'y');
+    struct Case {
+        const char* what;
+        std::string setup;
+        BOOL answer;
+        Keywords refused;
+        std::vector<std::string> groups;
+    } const cases[] = {
+        {"empty NEWGROUP", "NEWGROUP=;", FALSE, {"NEWGROUP"}, {"Other"}},
+        {"empty RENAMEDEFAULTGROUP", "RENAMEDEFAULTGROUP=;", FALSE, {"RENAMEDEFAULTGROUP"}, {"Other"}},
+        {"long NEWGROUP alone", "NEWGROUP=" + tooLong + ";", FALSE, {"NEWGROUP"}, {"Other"}},
+        {"long NEWGROUP, CREATEOBJECT done", "NEWGROUP=" + tooLong + ";CREATEOBJECT=Made;CLASS=VellProgram;", TRUE,
+         {"NEWGROUP"}, {"Other"}},
+        {"unknown VIEWGROUP", "VIEWGROUP=Nowhere;", FALSE, {"VIEWGROUP"}, {"Other"}},
+        {"a value too long to read whole", "VIEWGROUP=" + std::string(1024, 'v') + ";", FALSE, {"VIEWGROUP"},
+         {"Other"}},
+        {"unreadable handle", "ADDOBJECTHANDLETOGROUP=zz,Other;", FALSE, {"ADDOBJECTHANDLETOGROUP"}, {"Other"}},
+        {"refused rename, host keyword applied", "RENAMEDEFAULTGROUP=;TITLE=Renamed folder;", TRUE,
+         {"RENAMEDEFAULTGROUP"}, {"Other"}},
+        {"unknown INGROUP: the misc group", "CREATEOBJECT=Loose;CLASS=VellProgram;INGROUP=Nowhere;", TRUE,
+         {"INGROUP"}, {"Other"}},
+        {"VIEWGROUP runs before NEWGROUP", "NEWGROUP=Games;VIEWGROUP=Games;", TRUE, {"VIEWGROUP"},
+         {"Other", "Games"}},
+        {"all done", "NEWGROUP=Games;RENAMEDEFAULTGROUP=Other;", TRUE, {}, {"Other", "Games"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VellSetupRefusals refusals;
+        EXPECT_EQ(folder->vellSetup(c.setup.c_str()), c.answer);
+        EXPECT_EQ(refusals.keywords(), c.refused);
+        EXPECT_EQ(groupTitles(), c.groups);
+        EXPECT_STREQ(folder->exInstanceData().miscTitle, "Other");
+        if (Group* games = groupNamed("Games")) folder->exRemoveGroup(games);
+    }
+    EXPECT_EQ(folder->vellQueryTitle(), "Renamed folder");
+    EXPECT_EQ(members(folder->exQueryMiscGroup()).size(), 2u) << "Made and Loose";
+}
+
+// NEWGROUP looks the title up and adds the group under one hold of the folder lock, so strings
+// applied at the same time never make a title twice.
+TEST_F(SetupTest, ConcurrentNewGroupsMakeEachTitleOnce) {
+    constexpr int THREADS = 4, TITLES = 60;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([this] {
+            for (int i = 0; i < TITLES; ++i) folder->vellSetup(("NEWGROUP=T" + std::to_string(i) + ";").c_str());
+        });
+    for (auto& t : threads) t.join();
+    std::vector<std::string> titles = groupTitles();
+    EXPECT_EQ(titles.size(), size_t(TITLES) + 1);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(std::adjacent_find(titles.begin(), titles.end()), titles.end());
 }
 
 // A new ExVantrel receives the whole setup string; it must not create a folder inside itself.

@@ -15,29 +15,41 @@ bool sameKey(const char* a, size_t alen, const char* key) {
     return true;
 }
 
+// The key of the pair at p (which it passes), and whether the pair has a value.
+struct Pair {
+    const char* key;
+    size_t keyLength;
+    bool hasValue;
+    std::string value;
+};
+
+Pair nextPair(const char*& p) {
+    Pair pair;
+    // Key: up to '=' or an unescaped ';'.
+    pair.key = p;
+    while (*p && *p != '=' && *p != ';') ++p;
+    pair.keyLength = size_t(p - pair.key);
+    pair.hasValue = *p == '=';
+    if (pair.hasValue) ++p;
+    while (*p && *p != ';') {
+        if (*p == '^') {
+            ++p;
+            if (!*p) break;
+        }
+        pair.value += *p++;
+    }
+    if (*p == ';') ++p;
+    return pair;
+}
+
 // Finds key and unescapes its value into out. A pair without '=' has a key and no value; it is
 // never a match (so "TITLE;" does not set an empty title).
 bool find(const char* s, const char* key, std::string* out) {
     if (!s || !key || !*key) return false;
-    const char* p = s;
-    while (*p) {
-        // Key: up to '=' or an unescaped ';'.
-        const char* k = p;
-        while (*p && *p != '=' && *p != ';') ++p;
-        size_t klen = size_t(p - k);
-        bool hasValue = *p == '=';
-        if (hasValue) ++p;
-        std::string value;
-        while (*p && *p != ';') {
-            if (*p == '^') {
-                ++p;
-                if (!*p) break;
-            }
-            value += *p++;
-        }
-        if (*p == ';') ++p;
-        if (hasValue && sameKey(k, klen, key)) {
-            *out = std::move(value);
+    for (const char* p = s; *p;) {
+        Pair pair = nextPair(p);
+        if (pair.hasValue && sameKey(pair.key, pair.keyLength, key)) {
+            *out = std::move(pair.value);
             return true;
         }
     }
@@ -75,3 +87,12 @@ ULONG VellEscapeSetupValue(const char* text, char* out, ULONG size) {
     }
     return ULONG(e.size());
 }
+
+void VellForEachSetupKeyword(const char* setupString, VellSetupKeywordVisitor visit, void* context) {
+    if (!setupString || !visit) return;
+    for (const char* p = setupString; *p;) {
+        Pair pair = nextPair(p);
+        if (pair.hasValue) visit(context, std::string(pair.key, pair.keyLength).c_str());
+    }
+}
+
