@@ -26,15 +26,27 @@ TEST_F(VantrelShell, NewGroupAndCreateObjectPlaceTheObjectInTheNamedGroup) {
             EXPECT_TRUE(g.members.empty()) << g.title;
         }
 
-    // The same title again makes no second group; without CLASS nothing is created, still TRUE.
+    // The same title again makes no second group; without CLASS nothing is created: nothing done.
     EXPECT_TRUE(setup("NEWGROUP=Games;"));
-    EXPECT_TRUE(setup("CREATEOBJECT=Nothing;"));
+    EXPECT_FALSE(setup("CREATEOBJECT=Nothing;"));
     int games = 0;
     for (auto& g : groups())
         games += g.title == "Games";
     EXPECT_EQ(games, 1);
     ASSERT_TRUE(VellClientListContents("<VANTREL>", &contents));
     EXPECT_EQ(contents.size(), 1u);
+}
+
+// A refused keyword beside one that did its work: vell setup answers TRUE and names the refused one
+// on standard error, so a script writer can tell.
+TEST_F(VantrelShell, SetupNamesTheRefusedKeywordAndStillAnswersTrue) {
+    RunResult r = session.vell(
+        {"setup", "<VANTREL>", "NEWGROUP=" + std::string(48, 'x') + ";CREATEOBJECT=Made;CLASS=VellDataFile;"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "TRUE\n");
+    EXPECT_EQ(r.err, "vell: the object refused NEWGROUP\n");
+    EXPECT_EQ(membersOf("Other").size(), 1u);
+    EXPECT_EQ(groups().size(), 1u);
 }
 
 TEST_F(VantrelShell, RemovingFromAGroupThatDoesNotHoldTheObjectRemovesNothing) {
