@@ -21,6 +21,8 @@ public:
 };
 
 void registerFaultyProgram() {
+    // The class manager outlives the object model: a later case of the same process finds the class.
+    if (VellFindClass("HooksFaultyProgram", 1, 2)) return;
     VellProgramNewClass(1, 2);
     M_VellObject* parent = VellFindClass("VellProgram", 1, 2);
     M_VellObject* meta = VellFindClass("M_VellProgram", 1, 2);
