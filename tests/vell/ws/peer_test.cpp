@@ -70,6 +70,7 @@ void makeMenuBar(HWND frame, const VellFrameCData& cdata) {
 }
 
 TEST_F(PeerTest, TheMenuServiceMakesFrameControlsWhenAFrameIsCreated) {
+    g_made.clear(); // a repeated run of the program counts this run's frames only
     vell::ws::setFrameControlMaker(makeMenuBar);
     ULONG flags = VFCF_TITLEBAR | VFCF_MENU;
     HWND client = 0;
