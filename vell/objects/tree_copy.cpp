@@ -185,16 +185,20 @@ class Copier {
     std::map<std::pair<dev_t, ino_t>, std::string> links_; // first copy of each multiply linked file
 };
 
+// Neither operation ever writes over something that is there already.
+bool refuseExisting(const std::string& dest, TreeError* why) {
+    if (!exists(dest)) return false;
+    why->code = VELLERR_ALREADY_EXISTS;
+    why->text = dest + " exists already";
+    return true;
+}
+
 } // namespace
 
 bool copyTree(const std::string& from, const std::string& dest, TreeError* why) {
     TreeError ignored;
     if (!why) why = &ignored;
-    if (exists(dest)) {
-        why->code = VELLERR_ALREADY_EXISTS;
-        why->text = dest + " exists already";
-        return false;
-    }
+    if (refuseExisting(dest, why)) return false;
     if (Copier(why).copy(from, dest)) return true;
     std::error_code ec;
     std::filesystem::remove_all(dest, ec);
@@ -204,11 +208,7 @@ bool copyTree(const std::string& from, const std::string& dest, TreeError* why) 
 bool moveTree(const std::string& from, const std::string& dest, TreeError* why) {
     TreeError ignored;
     if (!why) why = &ignored;
-    if (exists(dest)) {
-        why->code = VELLERR_ALREADY_EXISTS;
-        why->text = dest + " exists already";
-        return false;
-    }
+    if (refuseExisting(dest, why)) return false;
     if (::rename(from.c_str(), dest.c_str()) == 0) return true;
     if (errno != EXDEV) {
         why->code = VELLERR_IO;
