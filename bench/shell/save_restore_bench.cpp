@@ -86,6 +86,13 @@ void putBack(ExVantrel* f, const std::vector<char>& bytes, bool inAttribute) {
     }
 }
 
+// The folder emptied, the saves its removals asked for let pass, then the saved data put back.
+void emptyThenPutBack(ExVantrel* f, const std::vector<char>& bytes, bool attr) {
+    clearGroups(f);
+    VellFlushDeferredSaves();
+    putBack(f, bytes, attr);
+}
+
 void BM_Save(benchmark::State& state) {
     ExVantrel* f = folderOf(ULONG(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(f->vellSaveState());
@@ -98,10 +105,7 @@ void BM_Restore(benchmark::State& state) {
     std::vector<char> bytes = savedBytes(f, &attr);
     for (auto _ : state) {
         state.PauseTiming();
-        clearGroups(f);
-        // The removals asked for saves of the emptied folder; let them pass, then put the data back.
-        VellFlushDeferredSaves();
-        putBack(f, bytes, attr);
+        emptyThenPutBack(f, bytes, attr);
         state.ResumeTiming();
         benchmark::DoNotOptimize(f->vellRestoreState(0));
     }
@@ -172,9 +176,7 @@ void BM_SaveAndRestore(benchmark::State& state) {
     std::vector<char> bytes = savedBytes(f, &attr);
     for (auto _ : state) {
         state.PauseTiming();
-        clearGroups(f);
-        VellFlushDeferredSaves();
-        putBack(f, bytes, attr);
+        emptyThenPutBack(f, bytes, attr);
         state.ResumeTiming();
         benchmark::DoNotOptimize(f->vellRestoreState(0));
         benchmark::DoNotOptimize(f->vellSaveState());
