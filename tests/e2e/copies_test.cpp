@@ -30,6 +30,19 @@ std::string attribute(const std::string& path) {
     return v;
 }
 
+// The attribute once the saver thread has written the group titled last (saves are deferred, so
+// reading right after a change may see the state before it); waits up to 10 s.
+std::string savedAttribute(const std::string& path, const std::string& last) {
+    const std::string tail = last + std::string(1, '\0');
+    std::string v;
+    for (int i = 0; i < 100; ++i) {
+        v = attribute(path);
+        if (v.size() >= tail.size() && v.compare(v.size() - tail.size(), tail.size(), tail) == 0) break;
+        usleep(100000);
+    }
+    return v;
+}
+
 class Copies : public VantrelShell {
   protected:
     // A new ExVantrel folder in location; its handle.
@@ -74,7 +87,7 @@ TEST_F(Copies, ACopyAndAMoveToAnotherFileSystemCarryTheAttributeByteForByte) {
     fillThreeGroups(inner);
     auto groupsBefore = groups(inner);
     const std::string innerPath = pathOf(inner);
-    const std::string bytes = attribute(innerPath);
+    const std::string bytes = savedAttribute(innerPath, "C");
     ASSERT_GT(bytes.size(), 4u);
 
     RunResult copied = vell({"copy", boxPath, "<VELL_DESKTOP>"});
