@@ -15,6 +15,7 @@
 #include "host/objects/objects.h"
 #include "host/ws/ws.h"
 #include "shell/ex_vantrel.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "host/objects/objects.h"
 #include "host/sys/profile.h"
 #include "host/ws/ws.h"
+#include "build_paths.h"
 
 namespace vbench {
 

@@ -6,6 +6,7 @@
 
 #include "support/shell_session.h"
 #include "support/temp_home.h"
+#include "build_paths.h"
 
 namespace vtest {
 namespace {

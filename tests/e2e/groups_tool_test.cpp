@@ -7,6 +7,7 @@
 #include "host/client.h"
 #include "tools/vantrel-groups/group_block.h"
 #include "vantrel_fixture.h"
+#include "build_paths.h"
 
 namespace vtest {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "host/client.h"
 #include "host/objects/model.h"
+#include "build_paths.h"
 
 namespace vtest {
 

@@ -5,6 +5,7 @@
 #include "host/objects/objects.h"
 #include "host/sys/module.h"
 #include "host/ws/ws.h"
+#include "build_paths.h"
 
 namespace mtest {
 

@@ -10,6 +10,7 @@
 #include "host/sys/module.h"
 #include "shell/ex_vantrel_api.h"
 #include "shell/library.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "host/ws/resource.h"
 #include "support/gui_app.h"
 #include "vell/ws/resource/xpm.h"
+#include "build_paths.h"
 
 namespace {
 

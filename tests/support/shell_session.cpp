@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "host/client.h"
+#include "build_paths.h"
 
 extern char** environ;
 

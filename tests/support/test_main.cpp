@@ -12,6 +12,7 @@
 
 #include "host/sys/profile.h"
 #include "support/temp_home.h"
+#include "build_paths.h"
 
 extern char** environ;
 

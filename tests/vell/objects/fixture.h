@@ -13,6 +13,7 @@
 #include "host/sys/module.h"
 #include "host/sys/profile.h"
 #include "support/temp_home.h"
+#include "build_paths.h"
 
 namespace vtest {
 

@@ -6,6 +6,7 @@
 #include "host/client.h"
 #include "shell_fixture.h"
 #include "support/temp_home.h"
+#include "build_paths.h"
 
 namespace vtest {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "shell_fixture.h"
 #include "support/temp_home.h"
+#include "build_paths.h"
 
 namespace vtest {
 namespace {

@@ -10,6 +10,7 @@
 #include "host/errors.h"
 #include "host/sys/module.h"
 #include "support/temp_home.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <vector>
+#include "build_paths.h"
 
 extern char** environ;
 

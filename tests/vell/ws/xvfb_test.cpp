@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/temp_home.h"
+#include "build_paths.h"
 
 extern char** environ;
 

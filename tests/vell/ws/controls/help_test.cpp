@@ -9,6 +9,7 @@
 #include "host/ws/ws.h"
 #include "support/gui_app.h"
 #include "vell/ws/peer.h"
+#include "build_paths.h"
 
 namespace {
 

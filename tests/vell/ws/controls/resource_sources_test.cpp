@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/temp_home.h"
+#include "build_paths.h"
 
 namespace {
 
