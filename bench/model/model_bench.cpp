@@ -1,6 +1,6 @@
-// The group model at size: adding and removing 1,000 to 100,000 handles in one group (with the floor
-// of adding: a bare list and a hash set), and delivering one batch of 10,000 notifications to two
-// open views.
+// The group model at size: adding and removing 1,000 to 100,000 handles in one group, each beside its
+// floor (a bare list and a hash set doing the same), and delivering one batch of 10,000
+// notifications to two open views.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,12 +9,15 @@
 #include <list>
 #include <memory>
 #include <random>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "host/objects/objects.h"
 #include "host/ws/ws.h"
 #include "shell/ex_vantrel.h"
+#include "bench/support/bench_row.h"
 #include "build_paths.h"
 
 namespace {
@@ -48,6 +51,8 @@ void addHandles(ExVantrel* f, Group* g, HOBJECT n) {
     for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) f->exAddObjectHandleToGroup(h, g);
 }
 
+int sizeIndex(HOBJECT n) { return n >= 100000 ? 2 : n >= 10000 ? 1 : 0; }
+
 void BM_AddHandlesToOneGroup(benchmark::State& state) {
     ExVantrel* f = theFolder();
     HOBJECT n = HOBJECT(state.range(0));
@@ -62,26 +67,26 @@ void BM_AddHandlesToOneGroup(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
+    // The floor: the same handles appended to a bare list and put into a hash set; emptying them is
+    // not counted, as the model's group removal is not.
+    std::list<HOBJECT> list;
+    std::unordered_set<HOBJECT> set;
+    double floor = vbench::measureFloor(
+        [&] {
+            for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h)
+                if (set.insert(h).second) list.push_back(h);
+            benchmark::DoNotOptimize(list.size());
+        },
+        5,
+        [&] {
+            list.clear();
+            set.clear();
+        });
+    static const char* const work[] = {"Add 1,000 handles to one group", "Add 10,000 handles to one group",
+                                       "Add 100,000 handles to one group"};
+    vbench::reportRow(state, work[sizeIndex(n)], floor, {.ratio = 10, .seconds = n >= 100000 ? 0.05 : 0});
 }
 BENCHMARK(BM_AddHandlesToOneGroup)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// The floor of adding: the same handles appended to a bare list and put into a hash set.
-void BM_AddHandlesFloorBareListAndHashSet(benchmark::State& state) {
-    HOBJECT n = HOBJECT(state.range(0));
-    for (auto _ : state) {
-        std::list<HOBJECT> list;
-        std::unordered_set<HOBJECT> set;
-        for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h)
-            if (set.insert(h).second) list.push_back(h);
-        benchmark::DoNotOptimize(list.size());
-        state.PauseTiming(); // the frees are outside, as the model's group removal is
-        list.clear();
-        set.clear();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
-BENCHMARK(BM_AddHandlesFloorBareListAndHashSet)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Removing every member of one group, in three orders: oldest first, newest first, and shuffled.
 enum class Order { OldestFirst, NewestFirst, Shuffled };
@@ -110,6 +115,26 @@ void removeAllHandles(benchmark::State& state, Order order) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
+    // The floor: a bare list with a hash map from handle to list position, emptied in the same order.
+    std::list<HOBJECT> list;
+    std::unordered_map<HOBJECT, std::list<HOBJECT>::iterator> where;
+    double floor = vbench::measureFloor(
+        [&] {
+            for (HOBJECT h : handles) {
+                auto it = where.find(h);
+                list.erase(it->second);
+                where.erase(it);
+            }
+        },
+        5,
+        [&] {
+            for (HOBJECT h = FIRST_HANDLE; h < FIRST_HANDLE + n; ++h) where.emplace(h, list.insert(list.end(), h));
+        });
+    static const char* const names[3][3] = {
+        {"Remove 1,000 members, oldest first", "Remove 10,000 members, oldest first", "Remove 100,000 members, oldest first"},
+        {"Remove 1,000 members, newest first", "Remove 10,000 members, newest first", "Remove 100,000 members, newest first"},
+        {"Remove 1,000 members, shuffled", "Remove 10,000 members, shuffled", "Remove 100,000 members, shuffled"}};
+    vbench::reportRow(state, names[int(order)][sizeIndex(n)], floor, {.seconds = n >= 100000 ? 0.1 : 0});
 }
 
 void BM_RemoveHandlesOldestFirst(benchmark::State& state) { removeAllHandles(state, Order::OldestFirst); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_row.h"
 #include "host/objects/objects.h"
 #include "host/sys/profile.h"
 
@@ -97,13 +98,6 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The row bench/run prints: the work, its floor per iteration and the goal as a ratio.
-void reportRow(benchmark::State& state, const char* work, double floor, double goalRatio) {
-    state.SetLabel(work);
-    state.counters["floor_s"] = floor;
-    state.counters["goal_ratio"] = goalRatio;
-}
-
 void BM_FirstListingOfNewFiles(benchmark::State& state) {
     World& w = world();
     (void)w;
@@ -127,7 +121,7 @@ void BM_FirstListingOfNewFiles(benchmark::State& state) {
         floors.push_back(seconds(t0));
         state.ResumeTiming();
     }
-    reportRow(state, "First listing of a folder of 10,000 new files", median(floors), 3);
+    vbench::reportRow(state, "First listing of a folder of 10,000 new files", median(floors), {.ratio = 3});
     state.SetItemsProcessed(state.iterations() * FILES);
 }
 BENCHMARK(BM_FirstListingOfNewFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -149,7 +143,7 @@ void BM_Populate100000Files(benchmark::State& state) {
         f->vellPopulate();
         benchmark::DoNotOptimize(f->vellQueryContentCount());
     }
-    reportRow(state, "Populate 100,000 files", median(floors), 2);
+    vbench::reportRow(state, "Populate 100,000 files", median(floors), {.ratio = 2});
     state.SetItemsProcessed(state.iterations() * MANY);
 }
 BENCHMARK(BM_Populate100000Files)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QListView>
 #include <QStringListModel>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_row.h"
 #include "host/ws/container.h"
 #include "host/ws/frame.h"
 #include "host/ws/ws.h"
@@ -29,6 +31,25 @@ QApplication& app() {
         return q;
     }();
     return *a;
+}
+
+// The floor: Qt alone, the same titles, the same size. The view is told what the container tells
+// its own view (every row is one line high), so it need not measure each title.
+// The view is handed back so that the caller destroys it outside the timing.
+std::unique_ptr<QListView> bareListViewShown(size_t n, const std::vector<std::string>& names) {
+    QStringList list;
+    list.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i)
+        list.push_back(QString::fromStdString(names[i]));
+    auto view = std::make_unique<QListView>();
+    auto* model = new QStringListModel(list, view.get());
+    view->setModel(model);
+    view->setUniformItemSizes(true);
+    view->resize(kWidth, kHeight);
+    view->show();
+    QImage shown = view->grab().toImage();
+    benchmark::DoNotOptimize(shown.bits());
+    return view;
 }
 
 const std::vector<std::string>& titles(size_t n) {
@@ -64,42 +85,15 @@ void BM_ContainerInsertAndShow(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    // The floor's tear-down is left out as the loop's is: each view is destroyed before the next call.
+    std::unique_ptr<QListView> shown;
+    double floor = vbench::measureFloor([&] { shown = bareListViewShown(n, names); }, 3, [&] { shown.reset(); });
+    shown.reset();
+    vbench::reportRow(state, n >= 100000 ? "Insert and show 100,000 container records"
+                                         : "Insert and show 10,000 container records",
+                      floor, {.ratio = 1.5});
 }
 BENCHMARK(BM_ContainerInsertAndShow)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-
-// The floor: Qt alone, the same titles, the same size. With uniform, the view is told what the
-// container tells its own view (every row is one line high), so it need not measure each title.
-void listViewFloor(benchmark::State& state, bool uniform) {
-    app();
-    size_t n = size_t(state.range(0));
-    const auto& names = titles(n);
-    for (auto _ : state) {
-        QStringList list;
-        list.reserve(qsizetype(n));
-        for (size_t i = 0; i < n; ++i)
-            list.push_back(QString::fromStdString(names[i]));
-        auto* view = new QListView;
-        auto* model = new QStringListModel(list, view);
-        view->setModel(model);
-        view->setUniformItemSizes(uniform);
-        view->resize(kWidth, kHeight);
-        view->show();
-        QImage shown = view->grab().toImage();
-        benchmark::DoNotOptimize(shown.bits());
-        state.PauseTiming();
-        delete view;
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
-}
-void BM_QListViewFloor(benchmark::State& state) {
-    listViewFloor(state, false);
-}
-void BM_QListViewUniformFloor(benchmark::State& state) {
-    listViewFloor(state, true);
-}
-BENCHMARK(BM_QListViewFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QListViewUniformFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
