@@ -17,5 +17,12 @@ function(vell_add_resources target dir)
     DEPENDS ${CMAKE_SOURCE_DIR}/resources/make_resources.cmake ${sources} ${icons}
     COMMENT "Generating the resource table of ${target}")
   target_sources(${target} PRIVATE ${generated})
+  # Every module exports its table under the same name, to be found by dlsym in that module; the
+  # address sanitizer takes two such tables in one process (a program with resources that loads the
+  # class library) for a violation of the one-definition rule. The table is constant data, read
+  # through dlsym only, so it is left out of that instrumentation.
+  if(VANTREL_SANITIZE)
+    set_source_files_properties(${generated} PROPERTIES COMPILE_OPTIONS -fno-sanitize=address)
+  endif()
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()

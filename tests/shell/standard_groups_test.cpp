@@ -1,4 +1,6 @@
 // The standard groups on a folder where only some standard objects exist.
+#include <sys/mman.h>
+
 #include <atomic>
 
 #include "hooks_fixture.h"
@@ -11,11 +13,17 @@ namespace {
 // A program whose style query faults on demand: the standard-groups thread asks every object it
 // copies for its style while its change batch is open.
 std::atomic<bool> faultNow{false};
+// A page that faults on every access: a real memory fault, where a write through a null pointer
+// would be undefined behaviour the sanitizer build stops at first.
+volatile int* noAccessPage() {
+    static void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return static_cast<volatile int*>(page);
+}
 class FaultyProgram : public VellProgram {
 public:
     using VellProgram::VellProgram;
     ULONG vellQueryStyle() override {
-        if (faultNow) *static_cast<volatile int*>(nullptr) = 1;
+        if (faultNow) *noAccessPage() = 1;
         return VellProgram::vellQueryStyle();
     }
 };

@@ -181,10 +181,15 @@ void divideByZeroInsideGuard() {
     g.handler = jumpBack;
     VellRegisterGuard(&g);
     if (sigsetjmp(g.resume, 1) == 0) {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer build stops at a division by zero before it traps; the signal is the point.
+        raise(SIGFPE);
+#else
         // Not 1 / x: the compiler turns that into a comparison that never traps.
         volatile int zero = 0, seven = 7;
         volatile int r = seven / zero;
         (void)r;
+#endif
     }
     VellDeregisterGuard(&g);
     _exit(0); // reached only if the guard swallowed the signal
