@@ -1,5 +1,6 @@
 // The command line: the same install and uninstall without a display, the messages on standard
 // error, questions answered only with --yes.
+#include "build_paths.h"
 #include "host/client.h"
 #include "installer/installer.h"
 #include "installer_fixture.h"
@@ -44,6 +45,15 @@ TEST_F(InstallerTest, TheCommandLineInstallsAndUninstalls) {
         }
         EXPECT_EQ(vantrelinst::IsClassRegistered(), c.registeredAfter);
     }
+}
+
+TEST_F(InstallerTest, WithoutADisplayTheDialogIsNotTriedAndTheUsageIsShown) {
+    RunResult r = runProgram({std::string(VANTREL_BUILD_DIR) + "/bin/vantrelinst"},
+                             {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, scratch.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vantrelinst: no display for the dialog; use --install or --uninstall\nusage:"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(InstallerTest, HelpPrintsTheUsage) {
