@@ -95,17 +95,10 @@ struct Busy {
 
 } // namespace
 
-std::string FormatMessage(Msg m, const std::string& arg) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-    return format(messageSpec(m).format, arg.c_str());
-}
+// The formats are the fixed texts of messages.h: "%s" for the first, "%u" twice for the second.
+std::string FormatMessage(Msg m, const std::string& arg) { return format(messageSpec(m).format, arg.c_str()); }
 
-std::string FormatMessage(Msg m, unsigned code) {
-    return format(messageSpec(m).format, code, code);
-#pragma GCC diagnostic pop
-}
+std::string FormatMessage(Msg m, unsigned code) { return format(messageSpec(m).format, code, code); }
 
 std::string LibraryInFolder(const std::string& folder) {
     if (!folder.empty() && folder.back() == '/') return folder + kFileName;

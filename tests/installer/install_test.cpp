@@ -31,9 +31,11 @@ Box confirm(const std::string& library) {
 Box error(const std::string& text) { return {text, VELL_MB_ICON_ERROR, VELL_MB_ENTER}; }
 
 TEST_F(InstallerTest, InstallFromATypedFolder) {
-    const std::string lib = folderWithLibrary("Vantrel Lib"); // mixed case and a blank: kept as typed
+    const std::string lib = folderWithLibrary("Vantrel 100%s Lib"); // case, blank and per cent kept as typed
     fs::create_directories(scratchPath("empty"));
     std::ofstream(folderWithLibrary("corrupt") + "/VANTREL.DLL", std::ios::trunc) << "not a library at all\n";
+    // A shared object's header and nothing after it: it looks like a library, the loader refuses it.
+    fs::resize_file(folderWithLibrary("truncated") + "/VANTREL.DLL", 64);
     struct Case {
         const char* name;
         std::string typed;
@@ -57,6 +59,11 @@ TEST_F(InstallerTest, InstallFromATypedFolder) {
          {confirm(scratchPath("corrupt/VANTREL.DLL")),
           error("Vantrel DLL '" + scratchPath("corrupt/VANTREL.DLL") +
                 "' is corrupted.  Verify you downloaded it correctly and try again.")},
+         false},
+        {"a library the loader refuses", scratchPath("truncated"), {VELL_MBID_YES},
+         {confirm(scratchPath("truncated/VANTREL.DLL")),
+          error("DosLoadModule failed with a return code of 10.  Type HELP SYS10 at an Ulvane command prompt "
+                "for a list of possible causes of the error.")},
          false},
     };
     for (const Case& c : cases) {
