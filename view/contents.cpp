@@ -1,5 +1,6 @@
 // The contents pane: the host's own records of the displayed group's member objects, its title,
 // and the fill that shows a group's members while the shell stays responsive.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr ULONG PATH_SIZE = 260;
+constexpr auto PUMP_INTERVAL = std::chrono::milliseconds(2);
 
 VellRecordCore* recordOf(VellObject* object) { return VellQueryObjectRecord(object->vellQueryHandle()); }
 
@@ -121,16 +123,9 @@ MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group,
 }
 
 void ExRemoveAllContentsRecords(HWND contentsPane) {
-    auto query = [&](VellRecordCore* r) {
-        return reinterpret_cast<VellRecordCore*>(VellSendMsg(
-            contentsPane, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(r ? VCMA_QNEXT : VCMA_QFIRST, VCMA_ITEMORDER)));
-    };
-    for (VellRecordCore* r = query(nullptr); r;) {
-        VellRecordCore* next = query(r);
-        VellSendMsg(contentsPane, VCM_REMOVERECORD, MPARAM(&r), VellMpFromShorts(1, 0));
-        r = next;
-    }
-    VellInvalidateRect(contentsPane, nullptr, TRUE);
+    // Each object's removal from a container is the container's removal of its record, so one
+    // removal of every record does the work of one per object, without a relayout per record.
+    VellSendMsg(contentsPane, VCM_REMOVERECORD, 0, VellMpFromShorts(0, VCMA_INVALIDATE));
 }
 
 void ExFlattenLineBreaks(char* text) {
@@ -175,10 +170,19 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
             M_VellObject* cls = folder->vellGetClass();
             ExListEnum* e = ExListBeginEnum(memory->handles);
             ExElement h = 0;
+            auto lastPump = std::chrono::steady_clock::time_point();
             while (e && ExListNext(memory->handles, e, &h)) {
-                if (pump(frame) == Pump::Cancelled) break;
+                // The queue is drained between members, at most every few milliseconds: a turn of
+                // the toolkit's loop costs more than showing a member.
+                auto now = std::chrono::steady_clock::now();
+                if (now - lastPump >= PUMP_INTERVAL) {
+                    lastPump = now;
+                    if (pump(frame) == Pump::Cancelled) break;
+                }
                 // Torn down meanwhile: the view state, its panes and the busy count are gone.
                 if (ExViewStateOf(frame) != view) break;
+                // Another group displayed meanwhile: its 0x1102 is on the way; nothing more is ours.
+                if (ExDisplayedGroup(groupPane) != group) break;
                 auto found = memory->index->find(HOBJECT(h));
                 VellObject* object = found != memory->index->end() ? found->second : cls->vellclsQueryObject(HOBJECT(h));
                 if (!object) {

@@ -1,6 +1,7 @@
 // The Group View window: opening with and without stored settings, the displayed group chosen at
 // open, the keyboard, the identification answer, the keep-awake window, closing.
 #include <cstring>
+#include <fstream>
 
 #include "host/sys/profile.h"
 #include "view_fixture.h"
@@ -203,6 +204,24 @@ TEST_F(WindowTest, TheKeepAwakeWindowHoldsEveryObjectThatJoinsAFolderOnce) {
     folder->vellAddToContent(after);
     EXPECT_EQ(records(cnr).size(), 1u);
     (void)before;
+}
+
+} // namespace
+} // namespace vtest
+
+namespace vtest {
+namespace {
+
+// Opening starts the background populate, which waits a moment before it reads the folder.
+TEST_F(WindowTest, OpeningHasTheFolderReadFromDiskAWhileLater) {
+    {
+        std::ofstream(folder->vellQueryPath() + "/Arrived later.txt") << "x";
+    }
+    HWND frame = open();
+    ASSERT_NE(frame, 0u);
+    EXPECT_TRUE(texts(contentsPane(frame)).empty()) << "read at once, not after the wait";
+    EXPECT_TRUE(runQtUntil([&] { return texts(contentsPane(frame)) == std::vector<std::string>{"Arrived later.txt"}; },
+                           15000));
 }
 
 } // namespace
