@@ -72,7 +72,7 @@ void tearDown(HWND frame, ExViewState* view) {
     VellSendMsg(view->groupPane, VCM_REMOVERECORD, 0, VellMpFromShorts(0, VCMA_FREE));
     ExClosingView(folder, frame);
     // The last view of the folder gone: what it showed is worth keeping now.
-    if (!folder->vellQueryOpenView(EX_VIEW_GROUP)) folder->vellSaveDeferred();
+    if (!folder->vellQueryOpenView(EX_VIEW_GROUP) && VellObjectModelActive()) folder->vellSaveDeferred();
     folder->vellFreeMem(view);
     VellSetPointer(VellQuerySysPointer(VSPTR_ARROW));
 }
