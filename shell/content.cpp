@@ -3,6 +3,7 @@
 #include "model/model.h"
 #include "shell/ex_vantrel.h"
 #include "shell/library.h"
+#include "view/group_view.h"
 
 namespace {
 const char* const LOC_ADD = "Vantrel: vellAddToContent";
@@ -16,9 +17,9 @@ BOOL ExVantrel::vellAddToContent(VellObject* object) {
         BOOL result = VellFolder::vellAddToContent(object);
         if (result) {
             keepAwake_.take(object, KEEP_AWAKE_LOCKS, exLib.lockObject);
-            // The object's record goes into the keep-awake window's container here, once the Group
-            // View (which creates that window) exists; until then exLib.keepAwakeFrame stays 0.
-            //
+            // In use in a container is a second reason for the host to keep it awake. The window
+            // exists once the first Group View of the process has opened.
+            ExKeepAwakeInsert(object);
             // A prompt view, or the Group View on an object that is no ExVantrel, cannot be opened
             // from here: the object opens its contents instead.
             ULONG view = object->vellQueryDefaultView();
@@ -49,5 +50,6 @@ BOOL ExVantrel::vellDeleteFromContent(VellObject* object) {
     // file vanished from disk could never be freed, one lost object per deleted file. Only the locks
     // this folder took go back; other holders keep theirs.
     keepAwake_.giveBack(object);
+    ExKeepAwakeRemove(object);
     return result;
 }

@@ -16,6 +16,7 @@ public:
     void vellCopiedFromTemplate() override;
     ULONG vellQueryStyle() override;
     ULONG vellQueryDefaultView() override;
+    HWND vellOpen(HWND container, ULONG view, MPARAM param) override;
     BOOL vellSetFldrAttr(ULONG attributes, ULONG view) override;
     BOOL vellSetFldrFont(const char* font, ULONG view) override;
     BOOL vellSaveState() override;

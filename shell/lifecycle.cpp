@@ -1,6 +1,7 @@
 // The hooks that give a folder object its group model and take it away again.
 #include <cstring>
 
+#include "host/ws/window.h"
 #include "model/model.h"
 #include "shell/ex_vantrel.h"
 #include "shell/library.h"
@@ -32,6 +33,10 @@ void ExVantrel::vellInitData() {
 }
 
 void ExVantrel::vellUnInitData() {
+    // Open Group Views read the model until their last message: they close before it goes. A view
+    // that cannot be closed (its thread gone) ends the loop rather than being asked again.
+    while (HWND view = vellQueryOpenView(EX_VIEW_GROUP))
+        if (!VellDestroyWindow(view) || vellQueryOpenView(EX_VIEW_GROUP) == view) break;
     ExFolderFrame g(this);
     ExGuarded(__LINE__, g, [&]() {
         if (g.lock()) {

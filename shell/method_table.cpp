@@ -17,7 +17,8 @@
     X(vellCopiedFromTemplate, void, (), ())                                                        \
     X(vellSetup, BOOL, (const char* setupString), (setupString))                                   \
     X(vellFree, BOOL, (), ())                                                                      \
-    X(vellQueryDefaultView, ULONG, (), ())
+    X(vellQueryDefaultView, ULONG, (), ())                                                         \
+    X(vellOpen, HWND, (HWND container, ULONG view, MPARAM param), (container, view, param))
 
 namespace {
 #define EX_STUB(name, ret, params, args)                                                           \

@@ -1,5 +1,8 @@
 // The background populate thread: has the host read a folder's contents from storage without
 // blocking the thread that asked for it.
+#include <string>
+
+#include "host/sys/profile.h"
 #include "host/sys/thread.h"
 #include "host/ws/queue.h"
 #include "model/model.h"
@@ -22,12 +25,26 @@ struct ThreadFrame : ExGuardFrame {
     volatile HMQ queue = 0;
 };
 
+// Whether the folder the request was made for is still the object of that handle in the same
+// profile: during the wait the object model may have ended (the shell stopping), and the folder
+// with it, its memory and the request.
+bool stillThere(ExVantrel* folder, HOBJECT handle, const std::string& home) {
+    const char* now = VellHomeDir();
+    return VellObjectModelActive() && now && home == now && VellQueryObject(handle) == folder;
+}
+
 void populateThread(void* arg) {
     auto* request = static_cast<PopulateRequest*>(arg);
     ExVantrel* folder = request->folder;
+    HOBJECT handle = folder->vellQueryHandle();
+    std::string home = VellHomeDir() ? VellHomeDir() : "";
+    if (!request->immediate) {
+        VellSleep(DEFERRED_POPULATE_MS);
+        // Gone with the folder: the request's memory was the folder's too.
+        if (!stillThere(folder, handle, home)) return;
+    }
     ThreadFrame f;
     ExGuarded(__LINE__, f, [&]() {
-        if (!request->immediate) VellSleep(DEFERRED_POPULATE_MS);
         f.hab = VellInitialize(0);
         f.queue = VellCreateMsgQueue(f.hab, 0);
         if (f.queue) {

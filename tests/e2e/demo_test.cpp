@@ -1,5 +1,6 @@
-// The README's main command after the build: scripts/demo starts its own bus and shell, fills the
-// folder Vantrel with the standard groups and prints them; --once ends it cleanly.
+// The README's main command after the build: scripts/demo starts its own bus and shell, installs
+// the class library with vantrelinst, waits for the folder Vantrel's standard groups and prints
+// them; --once ends it cleanly.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,9 @@ TEST(Demo, PrintsTheSixStandardGroupsAndEndsCleanly) {
                                   VANTREL_BUILD_DIR, "--once"};
     RunResult first = runProgram(demo, env, scratch.path());
     ASSERT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_NE(first.err.find("About to install Vantrel using DLL 'VANTREL'.  Continue?\nVantrel created.\n"),
+              std::string::npos)
+        << first.err;
     for (const char* title :
          {"\nDevelopment\t", "\nGames\t", "\nSystem\t", "\nPalettes\t", "\nMisc\t", "\nHelp\t"})
         EXPECT_NE(first.out.find(title), std::string::npos) << title << " in\n" << first.out;

@@ -135,7 +135,7 @@ TEST_F(ClassTest, EveryOverriddenHookIsFoundByName) {
     static const char* const folderHooks[] = {
         "vellInitData", "vellUnInitData", "vellSaveState", "vellRestoreState", "vellSetFldrAttr",
         "vellSetFldrFont", "vellAddToContent", "vellDeleteFromContent", "vellQueryStyle",
-        "vellCopiedFromTemplate", "vellSetup", "vellFree", "vellQueryDefaultView",
+        "vellCopiedFromTemplate", "vellSetup", "vellFree", "vellQueryDefaultView", "vellOpen",
     };
     M_VellObject* parent = VellFindClass("VellFolder");
     for (const char* name : folderHooks) {

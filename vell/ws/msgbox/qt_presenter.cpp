@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -57,6 +59,15 @@ ULONG runBox(const VellMsgBox& box) {
         buttons.emplace_back(b, set.ids[i]);
         if (ULONG(i + 1) == box.defaultButton)
             if (auto* push = qobject_cast<QPushButton*>(b)) mb.setDefaultButton(push);
+    }
+    // The window manager draws the caption in the title bar beside its buttons; a short text would
+    // make the box too narrow for it, and the caption would be cut.
+    if (auto* grid = qobject_cast<QGridLayout*>(mb.layout())) {
+        QFont bold = mb.font();
+        bold.setBold(true);
+        int want = QFontMetrics(bold).horizontalAdvance(mb.windowTitle()) + 8 * QFontMetrics(bold).height();
+        grid->addItem(new QSpacerItem(want, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     }
     mb.exec();
     QAbstractButton* clicked = mb.clickedButton();

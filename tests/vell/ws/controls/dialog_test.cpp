@@ -151,6 +151,7 @@ TEST_F(DialogTest, TheEntryFieldKeepsItsLimitAndTheCheckBoxToggles) {
     ULONG checked = 0, unchecked = 0;
     ULONG result = run([&](HWND dlg) {
         HWND entry = VellWindowFromId(dlg, 302);
+        EXPECT_EQ(VellQueryFocus(), entry); // the focus of VM_INITDLG survives showing the dialog
         EXPECT_EQ(VellSendMsg(entry, VEM_QUERYTEXTLIMIT, 0, 0), 8u);
         VellSetDlgItemText(dlg, 302, "abc");
         VellSendMsg(entry, VEM_SETSEL, VellMpFromShorts(3, 3), 0);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/objects/objects.h"
+#include "host/sys/profile.h"
 #include "host/ws/container.h"
 #include "host/ws/pointer.h"
 #include "host/ws/queue.h"
@@ -30,6 +31,20 @@ std::mutex g_m;
 std::map<HOBJECT, std::unique_ptr<ObjectRecord>> g_records;
 std::map<const VellRecordCore*, HOBJECT> g_owners;
 std::map<std::string, HPOINTER> g_icons; // by icon source, made once
+// Handles name objects of one profile. Records made for another home (a process that started the
+// object model on a second VELL_HOME, as test programs do) are retired, never freed: a container
+// may still hold them.
+std::string g_home;
+std::vector<std::unique_ptr<ObjectRecord>> g_retired;
+
+// Under g_m.
+void retireRecordsOfAnotherHome() {
+    const char* home = VellHomeDir();
+    if (!home || g_home == home) return;
+    g_home = home;
+    for (auto& entry : g_records) g_retired.push_back(std::move(entry.second));
+    g_records.clear();
+}
 
 HPOINTER pointerFromImage(const QImage& source) {
     if (source.isNull()) return 0;
@@ -78,6 +93,7 @@ HPOINTER iconOf(VellObject* obj) {
 VellRecordCore* VellQueryObjectRecord(HOBJECT object) {
     {
         std::lock_guard<std::mutex> lock(g_m);
+        retireRecordsOfAnotherHome();
         auto it = g_records.find(object);
         if (it != g_records.end()) return &it->second->core;
     }

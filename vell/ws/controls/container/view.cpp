@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "host/ws/messages.h"
 #include "host/ws/pointer.h"
@@ -81,6 +82,20 @@ CnrView::CnrView(Cnr* c, HWND h, QWidget* parent) : QListView(parent), cnr_(c), 
     line_->setFrameShadow(QFrame::Sunken);
     applyAttributes();
     applyPresParams();
+}
+
+void CnrView::doItemsLayout() {
+    if (updatesEnabled()) {
+        QListView::doItemsLayout();
+        return;
+    }
+    if (layoutHeld_) return;
+    layoutHeld_ = true;
+    // Qt says nothing when painting comes back on; look again a little later.
+    QTimer::singleShot(30, this, [this] {
+        layoutHeld_ = false;
+        scheduleDelayedItemsLayout();
+    });
 }
 
 int CnrView::iconSize() const {

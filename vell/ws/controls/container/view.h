@@ -47,6 +47,10 @@ class CnrView : public QListView {
     void applyAttributes();
     void applyPresParams();
     void relayout() { scheduleDelayedItemsLayout(); }
+    // While painting is off the records are not laid out: an owner that inserts records one by one
+    // and lets the loop run between them (a Group View's fill) would pay a layout of every record
+    // per turn. The layout is done once painting is back on.
+    void doItemsLayout() override;
     // Rectangles in container window coordinates (the peer's own coordinates).
     QRect recordRect(int row) const;
     int rowAt(QPoint containerPoint) const;
@@ -79,6 +83,7 @@ class CnrView : public QListView {
     RecordModel* model_;
     QLabel* title_;
     QFrame* line_;
+    bool layoutHeld_ = false;
 };
 
 // Makes the peer of a container window (registered as the class's peer factory).

@@ -174,8 +174,12 @@ ULONG VellProcessDlg(HWND dlg) {
     if (!d->dismissed) {
         HWND focus = VellQueryFocus();
         VellShowWindow(dlg, TRUE);
-        // The focus given at VM_INITDLG now reaches the shown control's widget.
-        if (focus && VellIsChild(focus, dlg)) runOnOwner(focus, [&] { gui::peerSetFocus(focus); });
+        // The focus given at VM_INITDLG now reaches the shown control's widget. Qt focuses the
+        // dialog itself while showing it; the control keeps the host's focus all the same.
+        if (focus && VellIsChild(focus, dlg)) {
+            if (VellQueryFocus() != focus) VellSetFocus(focus);
+            runOnOwner(focus, [&] { gui::peerSetFocus(focus); });
+        }
     }
     VellQmsg qmsg;
     while ((d = dataOf(dlg)) && !d->dismissed) {

@@ -1,0 +1,139 @@
+// The Group View on a real display, for screenshots: a Vantrel folder with the standard groups and
+// the misc group displayed at the default split (groupview.png), the same view after the split bar
+// was dragged (groupview_dragged.png), and an older host's owner-drawn contents pane showing the
+// "Misc" group, whose folder shadows have their titles in the shadow colours (groupview_ownerdraw.png).
+//   view_demo <home folder> <folder for the screenshots>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/objects/objects.h"
+#include "host/sys/profile.h"
+#include "host/ws/ws.h"
+#include "vell/shell/standard_objects.h"
+#include "view/group_view.h"
+
+namespace {
+
+std::string g_out;
+int g_failures = 0;
+
+void run(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+template <class Pred>
+bool runUntil(Pred pred, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred() && clock.elapsed() < ms) run(20);
+    return pred();
+}
+
+void shoot(const char* name, HWND frame) {
+    VellSwp pos{};
+    VellQueryWindowPos(frame, &pos);
+    QRect area(pos.x - 30, pos.y - 50, pos.cx + 60, pos.cy + 80);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    area &= screen->geometry();
+    QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    std::string path = g_out + "/" + name;
+    if (!shot.save(QString::fromStdString(path), "PNG")) {
+        std::fprintf(stderr, "view_demo: cannot save %s\n", path.c_str());
+        ++g_failures;
+    }
+}
+
+Group* groupTitled(ExVantrel* folder, const char* title) {
+    Group* found = nullptr;
+    if (ExListEnum* e = folder->exGroupListBeginEnum()) {
+        Group* g = nullptr;
+        while (folder->exGroupListNext(e, &g))
+            if (!found && std::string(g->title) == title) found = g;
+        folder->exGroupListEndEnum(e);
+    }
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: view_demo <home folder> <folder for the screenshots>\n");
+        return 2;
+    }
+    setenv("VELL_HOME", argv[1], 1);
+    g_out = argv[2];
+    QApplication app(argc, argv);
+    HMQ hmq = VellCreateMsgQueue(VellInitialize(0), 0);
+    if (VellObjectModelInit(nullptr) != VELL_OK || !VellRegisterClass("ExVantrel", "VANTREL")) {
+        std::fprintf(stderr, "view_demo: no object model or no ExVantrel class\n");
+        return 1;
+    }
+    vell::shell::createStandardObjects();
+    HOBJECT h = VellCreateObject("ExVantrel", "Vantrel", "", VELL_DESKTOP_ID, VELL_CO_FAILIFEXISTS);
+    auto* folder = static_cast<ExVantrel*>(VellQueryObject(h));
+    if (!folder) {
+        std::fprintf(stderr, "view_demo: no folder\n");
+        return 1;
+    }
+    folder->exQueryMiscGroup();
+    // A few objects of the folder's own, which land in the misc group.
+    for (const char* title : {"Notes", "Budget", "Report", "Travel plans"})
+        VellCreateObject("VellProgram", title, "", folder->vellQueryPath().c_str(), VELL_CO_FAILIFEXISTS);
+    folder->vellSetup("CREATESTANDARDGROUPS=YES;");
+    if (!runUntil([&] { return groupTitled(folder, "Help") && !folder->exAreChangesInProgress(); }, 20000))
+        std::fprintf(stderr, "view_demo: the standard groups did not arrive\n");
+
+    // Something stored already: no product-information box over the picture.
+    VellPrfWriteString("ExVantrel", "Demo", "1");
+    HWND frame = folder->vellOpen(0, EX_VIEW_GROUP, 0);
+    if (!frame) return 1;
+    VellSetWindowPos(frame, 0, 60, 60, 680, 440, VSWP_MOVE | VSWP_SIZE);
+    run(1500);
+    shoot("groupview.png", frame);
+
+    HWND bar = VellWindowFromId(frame, EXID_SPLIT_BAR);
+    VellSwp b{};
+    VellQueryWindowPos(bar, &b);
+    VellInputButton(bar, VINPUT_BUTTON1, 1, 40, TRUE, 0);
+    VellInputMouseMove(bar, 300 - b.x, 40, 0);
+    VellInputButton(bar, VINPUT_BUTTON1, 300 - b.x, 40, FALSE, 0);
+    run(800);
+    shoot("groupview_dragged.png", frame);
+    VellDestroyWindow(frame);
+    run(300);
+
+    // An older host, and a folder whose contents view is owner-drawn: shadows and templates are
+    // drawn by the view.
+    setenv("VELL_HOST_VERSION", "20.5", 1);
+    folder->vellSetFldrAttr(VCV_NAME | VCA_DRAWICON | VCA_OWNERDRAW, VELL_OPEN_CONTENTS);
+    folder->exSetSelectedGroupTitle("Misc");
+    frame = folder->vellOpen(0, EX_VIEW_GROUP, 0);
+    if (!frame) return 1;
+    VellSetWindowPos(frame, 0, 60, 60, 680, 440, VSWP_MOVE | VSWP_SIZE);
+    run(1500);
+    // One shadow selected, so both shadow colours show.
+    HWND contents = VellWindowFromId(frame, VFID_CLIENT);
+    if (auto* last = reinterpret_cast<VellRecordCore*>(
+            VellSendMsg(contents, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QLAST, VCMA_ITEMORDER))))
+        VellSendMsg(contents, VCM_SETRECORDEMPHASIS, MPARAM(last), VellMpFromShorts(TRUE, VCRA_SELECTED));
+    VellSetFocus(contents);
+    run(500);
+    shoot("groupview_ownerdraw.png", frame);
+    VellDestroyWindow(frame);
+    VellObjectModelTerm();
+    VellDestroyMsgQueue(hmq);
+    return g_failures ? 1 : 0;
+}

@@ -1,0 +1,216 @@
+// The contents pane: the host's own records of the displayed group's member objects, its title,
+// and the fill that shows a group's members while the shell stays responsive.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "model/model.h"
+#include "shell/library.h"
+#include "view/group_view.h"
+
+namespace {
+
+constexpr ULONG PATH_SIZE = 260;
+constexpr auto PUMP_INTERVAL = std::chrono::milliseconds(2);
+
+VellRecordCore* recordOf(VellObject* object) { return VellQueryObjectRecord(object->vellQueryHandle()); }
+
+bool inPane(HWND pane, VellRecordCore* record) {
+    return record && VellSendMsg(pane, VCM_QUERYRECORDINFO, MPARAM(&record), 1) != 0;
+}
+
+MRESULT insertAfter(HWND pane, VellRecordCore* record, VellRecordCore* after) {
+    VellRecordInsert ins{sizeof ins, after, nullptr, VCMA_TOP, 1, TRUE};
+    return VellSendMsg(pane, VCM_INSERTRECORD, MPARAM(record), MPARAM(&ins));
+}
+
+// The content index: persistent handle to object, for the folder's awake contents.
+typedef std::unordered_map<HOBJECT, VellObject*> ContentIndex;
+
+// What a fill allocates, freed at its end or on its fault path.
+struct FillMemory {
+    ExList* handles = nullptr;
+    ContentIndex* index = nullptr;
+};
+
+void freeFillMemory(void*, void* memory) {
+    auto* m = static_cast<FillMemory*>(memory);
+    if (m->handles) ExListFree(m->handles);
+    delete m->index;
+    delete m;
+}
+
+APIRET requestHostLock(void* folder, ULONG timeoutMs) {
+    return static_cast<ExVantrel*>(folder)->vellRequestObjectMutexSem(timeoutMs);
+}
+APIRET releaseHostLock(void* folder) { return static_cast<ExVantrel*>(folder)->vellReleaseObjectMutexSem(); }
+
+// Awake objects are found here instead of by handle, which would wake dormant ones one by one. The
+// host object lock is only tried: a fill never waits for another thread.
+void buildContentIndex(ExVantrel* folder, ContentIndex* index) {
+    ExGuardFrame g(&requestHostLock, &releaseHostLock, folder);
+    ExGuarded(__LINE__, g, [&]() {
+        if (g.request(0) != VELL_OK) return;
+        for (VellObject* o = folder->vellQueryContent(nullptr); o; o = folder->vellQueryContent(o))
+            (*index)[o->vellQueryHandle()] = o;
+        g.release();
+    });
+}
+
+enum class Pump { Go, Cancelled };
+
+// Runs what is waiting in the thread's queue; a 0x1102 for this frame ends the fill.
+Pump pump(HWND frame) {
+    VellQmsg q;
+    while (VellPeekMsg(&q, 0, 0, 0, VPM_REMOVE)) {
+        if (q.hwnd == frame && q.msg == EXM_CANCEL_FILL) return Pump::Cancelled;
+        if (q.hwnd == 0 && q.msg == VM_QUIT) {
+            // The thread's loop is being asked to end: leave the message to it.
+            VellPostQueueMsg(VellQueryQueue(), VM_QUIT, q.mp1, q.mp2);
+            return Pump::Cancelled;
+        }
+        VellDispatchMsg(&q);
+    }
+    return Pump::Go;
+}
+
+bool samePath(ExVantrel* folder, VellFolder* other) {
+    char a[PATH_SIZE] = "", b[PATH_SIZE] = "";
+    return folder->vellQueryFullPath(a, sizeof a) && other->vellQueryFullPath(b, sizeof b) &&
+           std::strcmp(a, b) == 0;
+}
+
+} // namespace
+
+MRESULT ExInsertContentsRecord(ExVantrel*, HWND groupPane, HWND contentsPane, VellObject* object, Group* group) {
+    if (!object || !group || ExDisplayedGroup(groupPane) != group) return 0;
+    VellRecordCore* record = recordOf(object);
+    return record ? insertAfter(contentsPane, record, VCMA_END) : 0;
+}
+
+MRESULT ExRemoveContentsRecord(ExVantrel*, HWND groupPane, HWND contentsPane, VellObject* object, Group* group) {
+    if (!object || !group || ExDisplayedGroup(groupPane) != group) return 0;
+    VellRecordCore* record = recordOf(object);
+    if (!inPane(contentsPane, record)) return 0;
+    return VellSendMsg(contentsPane, VCM_REMOVERECORD, MPARAM(&record), VellMpFromShorts(1, VCMA_INVALIDATE));
+}
+
+MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group, VellObject* object) {
+    VellRecordCore* record = object ? recordOf(object) : nullptr;
+    if (!inPane(contentsPane, record)) return 0;
+    HOBJECT own = object->vellQueryHandle(), before = 0, h = 0;
+    if (ExListEnum* e = folder->exGroupObjectListBeginEnum(group)) {
+        HOBJECT last = 0;
+        while (folder->exGroupObjectListNext(group, e, &h)) {
+            if (h == own) {
+                before = last;
+                break;
+            }
+            last = h;
+        }
+        folder->exGroupObjectListEndEnum(group, e);
+    }
+    VellRecordCore* after = VCMA_FIRST;
+    if (before) {
+        VellObject* prev = folder->vellGetClass()->vellclsQueryObject(before);
+        if (!EX_ASSERT_NONNULL(prev, "Vantrel: ExMoveContentsRecord")) return 0;
+        after = recordOf(prev);
+        if (!inPane(contentsPane, after)) after = VCMA_FIRST;
+    }
+    VellSendMsg(contentsPane, VCM_REMOVERECORD, MPARAM(&record), VellMpFromShorts(1, 0));
+    return insertAfter(contentsPane, record, after);
+}
+
+void ExRemoveAllContentsRecords(HWND contentsPane) {
+    // Each object's removal from a container is the container's removal of its record, so one
+    // removal of every record does the work of one per object, without a relayout per record.
+    VellSendMsg(contentsPane, VCM_REMOVERECORD, 0, VellMpFromShorts(0, VCMA_INVALIDATE));
+}
+
+void ExFlattenLineBreaks(char* text) {
+    char* out = text;
+    for (const char* in = text; *in; ++in) {
+        if (*in == '\r') continue;
+        *out++ = *in == '\n' ? ' ' : *in;
+    }
+    *out = '\0';
+}
+
+void ExSetContentsTitle(ExViewState* view, const char* title) {
+    std::snprintf(view->contentsTitle, sizeof view->contentsTitle, exLib.contentsTitleFormat, title ? title : "");
+    ExFlattenLineBreaks(view->contentsTitle);
+    VellCnrInfo info{sizeof info, view->contentsTitle, 0, 0};
+    VellSendMsg(view->contentsPane, VCM_SETCNRINFO, MPARAM(&info), VCMA_CNRTITLE);
+}
+
+void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contentsPane, Group* group,
+                    ExViewState* view) {
+    ExGuardFrame g;
+    ExGuarded(__LINE__, g, [&]() {
+        // A fill posted for a group that is no longer displayed (or no longer exists) has nothing
+        // to show; its Group must not be read.
+        if (!group || ExDisplayedGroup(groupPane) != group) return;
+        VellUpdateWindow(groupPane);
+        VellEnableWindowUpdate(contentsPane, FALSE);
+        ExSetContentsTitle(view, group->title);
+        auto* memory = new FillMemory;
+        g.holdTemp(memory, &freeFillMemory, nullptr);
+        ULONG missing = 0;
+        memory->handles = ExListNew();
+        if (memory->handles) {
+            if (ExListEnum* e = folder->exGroupObjectListBeginEnum(group)) {
+                HOBJECT h = 0;
+                while (folder->exGroupObjectListNext(group, e, &h)) ExListAddLast(memory->handles, h);
+                folder->exGroupObjectListEndEnum(group, e);
+            }
+            memory->index = new ContentIndex;
+            buildContentIndex(folder, memory->index);
+            ++view->busyCount;
+            M_VellObject* cls = folder->vellGetClass();
+            ExListEnum* e = ExListBeginEnum(memory->handles);
+            ExElement h = 0;
+            auto lastPump = std::chrono::steady_clock::time_point();
+            while (e && ExListNext(memory->handles, e, &h)) {
+                // The queue is drained between members, at most every few milliseconds: a turn of
+                // the toolkit's loop costs more than showing a member.
+                auto now = std::chrono::steady_clock::now();
+                if (now - lastPump >= PUMP_INTERVAL) {
+                    lastPump = now;
+                    if (pump(frame) == Pump::Cancelled) break;
+                }
+                // Torn down meanwhile: the view state, its panes and the busy count are gone.
+                if (ExViewStateOf(frame) != view) break;
+                // Another group displayed meanwhile: its 0x1102 is on the way; nothing more is ours.
+                if (ExDisplayedGroup(groupPane) != group) break;
+                auto found = memory->index->find(HOBJECT(h));
+                VellObject* object = found != memory->index->end() ? found->second : cls->vellclsQueryObject(HOBJECT(h));
+                if (!object) {
+                    ++missing;
+                    folder->exRemoveObjectHandleFromGroup(HOBJECT(h), group);
+                    continue;
+                }
+                VellFolder* home = object->vellQueryFolder();
+                if (home != folder && !(home && samePath(folder, home))) {
+                    // Moved away: the group no longer holds it.
+                    folder->exRemoveObjectHandleFromGroup(HOBJECT(h), group);
+                    continue;
+                }
+                ExInsertContentsRecord(folder, groupPane, contentsPane, object, group);
+            }
+            if (e) ExListEndEnum(memory->handles, e);
+            if (ExViewStateOf(frame) == view) --view->busyCount;
+        }
+        g.freeTemp();
+        if (missing > 0) {
+            char notice[512];
+            Group* misc = folder->exQueryMiscGroup();
+            std::snprintf(notice, sizeof notice,
+                          "Unable to find %u object association(s).  These objects, if they still exist, will be "
+                          "found in the default group ('%s').",
+                          unsigned(missing), misc && misc->title ? misc->title : "");
+            ExAssertionReport("vellclsQueryObject", notice, __LINE__, FALSE);
+        }
+        VellShowWindow(contentsPane, TRUE);
+    });
+}

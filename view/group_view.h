@@ -1,0 +1,160 @@
+#pragma once
+// The Group View: a frame whose left pane (a container, the group pane) lists the folder's groups
+// and whose client (a container, the contents pane) shows the members of the displayed group, with
+// a split bar between them. Each open view keeps its state (ExViewState) in the frame's extra window
+// word; every routine here runs on the view's window thread.
+//
+// Window ids: frame 17925 (its menu bar comes from resource 17925), group pane 17920, split bar
+// 17921, contents pane the host's client id. The displayed group is the group whose record in the
+// group pane carries in-use emphasis.
+#include "foundation/ex_assert.h"
+#include "foundation/ex_guard.h"
+#include "host/ws/draw.h"
+#include "host/ws/ws.h"
+#include "shell/ex_vantrel.h"
+
+enum : ULONG {
+    EXID_FRAME = 17925,
+    EXID_GROUP_PANE = 17920,
+    EXID_SPLIT_BAR = 17921,
+    EXID_HIDE_ON_OPEN_ITEM = 17942, // menu bar item whose text says what opening does
+    EXMENU_GROUP_RECORD = 16896,    // pop-up menus of the group pane
+    EXMENU_GROUP_PANE = 16897,
+    EXMENU_SELECTED_COPY = 16903, // the "~Selected" pull-down built from the host's menu
+    EXMENU_FOLDER_COPY = 16906,   // the "~Folder" pull-down built from the host's menu
+};
+
+// Private messages of the Group View beside the model's notifications (model/group_model.h).
+enum : ULONG {
+    EXM_SPLIT_MOVED = 0x1006,   // to the frame: (new split position, signed; 0)
+    EXM_PANE_PRESPARAM = 0x100C, // to the frame: (id of the pane whose presentation changed; 0)
+    EXM_FILL = 0x1100,          // to the frame: (the Group to show in the contents pane; 0)
+    EXM_MENU_ENDED = 0x1101,    // to the frame: as VM_MENUEND (menu id; menu window)
+    EXM_CANCEL_FILL = 0x1102,   // to the frame, posted: stops a fill in progress when it is seen
+    EXM_PANE_GUARD_OFF = 0x1000, // to a pane: source-emphasis requests are applied again
+    EXM_PANE_GUARD_ON = 0x1001,  // to a pane: source-emphasis requests alone are ignored
+};
+
+// What a Group View frame answers to VM_NULL with a nonzero mp1; no other window answers it. The
+// folder's pop-up menu code tests for it to recognise menus that belong to a Group View.
+constexpr ULONG EX_VIEW_IDENTIFICATION = 0x56475657;
+
+// The 96-character buffer of the contents pane's title.
+constexpr ULONG EX_CONTENTS_TITLE_SIZE = 96;
+
+// One per open Group View, zero-filled at creation, from the folder's per-object memory.
+struct ExViewState {
+    ExVantrel* folder;
+    HWND groupPane;
+    HWND contentsPane;
+    HWND groupPaneMenu;       // pop-up menu 16897, or 0
+    HWND groupRecordMenu;     // pop-up menu 16896, or 0
+    ULONG contentsSourceEmphasis; // 1 while the contents pane shows source emphasis
+    VellRecordCore* menuRecord;   // the group record the last group menu was built for
+    VellRecordCore* dragAfterRecord;
+    VellRecordCore* contentsDragAfterRecord;
+    LONG splitPosition; // x of the split bar in frame coordinates; 0 = not set (default proportions)
+    HWND pulldownCopy;
+    BOOL fillSelectedPending;
+    BOOL fillFolderPending;
+    HWND lastFocusedPane;
+    HWND pulldownToRefill;
+    char contentsTitle[EX_CONTENTS_TITLE_SIZE];
+    ULONG busyCount; // contents fills in progress; the frame shows the wait pointer while above 0
+};
+
+// One group record of the group pane: the container's small record and 52 bytes of ours.
+struct ExGroupRecord {
+    VellRecordCore core;
+    Group* group;
+    char title[EX_TITLE_SIZE]; // the record's text: a copy of the group's title
+};
+constexpr ULONG EX_GROUP_RECORD_EXTRA = sizeof(ExGroupRecord) - sizeof(VellRecordCore);
+
+// Process-wide values, written by ExOpenVantrel on the shell's window thread.
+struct ExViewGlobals {
+    VellWndProc containerProc;     // the host container class's procedure
+    VellWndProc menuProc;          // the host menu class's procedure
+    VellWndProc frameClassProc;    // the host frame class's procedure
+    ULONG frameClassDataSize;      // its window data size: the offset of our extra word
+    VellWndProc previousFrameProc; // the procedure the Group View frame procedure replaced
+    ULONG attributeMask;           // the folder's contents-view attributes the contents pane takes
+};
+extern ExViewGlobals exView;
+
+extern "C" {
+// Opens a Group View of the folder: the frame, or 0 when the view could not be made.
+HWND ExOpenVantrel(ExVantrel* folder);
+BOOL ExOpeningView(ExVantrel* folder, HWND frame, ULONG view, const char* title);
+BOOL ExClosingView(ExVantrel* folder, HWND frame);
+// The product-information box (also the first-open box of a new profile).
+void ExProductInformation();
+}
+
+// --- frame (view/frame.cpp, view/layout.cpp) ---------------------------------------------------------
+MRESULT ExGroupViewFrameProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2);
+// The view state of a frame, NULL once the view is being torn down.
+ExViewState* ExViewStateOf(HWND frame);
+MRESULT ExFormatFrame(HWND frame, ExViewState* view, MPARAM mp1, MPARAM mp2);
+MRESULT ExCalcFrameRect(HWND frame, ExViewState* view, MPARAM mp1, MPARAM mp2);
+// The contents pane's window attributes for the folder: its contents-view attributes within the
+// mask, with the fixed title, background and target-emphasis attributes.
+ULONG ExContentsPaneAttributes(ExVantrel* folder);
+
+// --- split bar (view/split_bar.cpp) ------------------------------------------------------------------
+MRESULT ExSplitBarProc(HWND bar, ULONG msg, MPARAM mp1, MPARAM mp2);
+// The x (frame coordinates) a pointer at bar-relative x may put the bar at.
+LONG ExClampSplit(HWND bar, LONG x);
+
+// --- profile (view/profile.cpp) ----------------------------------------------------------------------
+// "<name>:<handle in upper-case hex>" for the folder.
+void ExViewSettingKey(ExVantrel* folder, const char* name, char* key, ULONG size);
+// Moves the settings kept under bare names to the folder's own keys, deletes the obsolete ones.
+void ExMigrateProfile(ExVantrel* folder);
+BOOL ExReadSplitPosition(ExVantrel* folder, LONG* position);
+BOOL ExWriteSplitPosition(ExVantrel* folder, LONG position);
+extern const char* const EX_PROFILE_APP;
+
+// --- records (view/group_records.cpp, view/contents.cpp) ---------------------------------------------
+ExGroupRecord* ExFindGroupRecord(HWND groupPane, Group* group);
+// The group whose record has in-use emphasis, or NULL.
+Group* ExDisplayedGroup(HWND groupPane);
+ULONG ExAddGroupRecord(ExVantrel* folder, HWND groupPane, Group* group, Group* after);
+MRESULT ExRemoveGroupRecord(ExVantrel* folder, HWND groupPane, Group* group);
+MRESULT ExMoveGroupRecord(ExVantrel* folder, HWND groupPane, Group* group, Group* after);
+MRESULT ExRenameGroupRecord(ExVantrel* folder, HWND groupPane, Group* group);
+void ExEditGroupTitle(ExVantrel* folder, HWND groupPane, Group* group);
+MRESULT ExInsertContentsRecord(ExVantrel* folder, HWND groupPane, HWND contentsPane, VellObject* object,
+                               Group* group);
+MRESULT ExRemoveContentsRecord(ExVantrel* folder, HWND groupPane, HWND contentsPane, VellObject* object,
+                               Group* group);
+MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group, VellObject* object);
+// Takes every record out of a pane of host object records (the next record is found first).
+void ExRemoveAllContentsRecords(HWND contentsPane);
+void ExSetContentsTitle(ExViewState* view, const char* title);
+// Each line feed becomes a space, each carriage return goes.
+void ExFlattenLineBreaks(char* text);
+void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contentsPane, Group* group,
+                    ExViewState* view);
+
+// --- emphasis and the panes' procedure (view/emphasis.cpp) -------------------------------------------
+void ExGroupSourceEmphasis(HWND frame, VellRecordCore* record, BOOL on);
+void ExContentsSourceEmphasis(HWND frame, BOOL selectedOnly, BOOL on);
+MRESULT ExPaneProc(HWND pane, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// --- notifications (view/refresh.cpp, view/controls.cpp) ---------------------------------------------
+MRESULT ExApplyNotification(HWND frame, ExViewState* view, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT VantrelGroupControl(HWND frame, ExViewState* view, USHORT code, MPARAM data);
+MRESULT VantrelContentsControl(HWND frame, ExViewState* view, USHORT code, MPARAM data);
+
+// --- owner drawing on older hosts (view/owner_draw.cpp) ----------------------------------------------
+BOOL ExDrawContentsItem(HWND contentsPane, VellOwnerItem* item);
+// TRUE on hosts older than 20.10, whose contents pane may be owner-drawn.
+BOOL ExHostNeedsOwnerDraw();
+
+// --- the keep-awake window (view/keep_awake_window.cpp) ----------------------------------------------
+void ExCreateKeepAwakeWindow();
+// Puts the object's record into the keep-awake container unless it is there already.
+BOOL ExKeepAwakeInsert(VellObject* object);
+// Takes it out again (an object that leaves its folder).
+BOOL ExKeepAwakeRemove(VellObject* object);
