@@ -20,9 +20,10 @@ bool inPane(HWND pane, VellRecordCore* record) {
     return record && VellSendMsg(pane, VCM_QUERYRECORDINFO, MPARAM(&record), 1) != 0;
 }
 
-MRESULT insertAfter(HWND pane, VellRecordCore* record, VellRecordCore* after) {
-    VellRecordInsert ins{sizeof ins, after, nullptr, VCMA_TOP, 1, TRUE};
-    return VellSendMsg(pane, VCM_INSERTRECORD, MPARAM(record), MPARAM(&ins));
+// The object of a host record in a pane (awake: its record stands in a container).
+VellObject* ownerOf(VellRecordCore* record) {
+    HOBJECT h = VellQueryRecordObject(record);
+    return h ? VellQueryObject(h) : nullptr;
 }
 
 // The content index: persistent handle to object, for the folder's awake contents.
@@ -85,15 +86,12 @@ bool samePath(ExVantrel* folder, VellFolder* other) {
 
 MRESULT ExInsertContentsRecord(ExVantrel*, HWND groupPane, HWND contentsPane, VellObject* object, Group* group) {
     if (!object || !group || ExDisplayedGroup(groupPane) != group) return 0;
-    VellRecordCore* record = recordOf(object);
-    return record ? insertAfter(contentsPane, record, VCMA_END) : 0;
+    return MRESULT(object->vellCnrInsertObject(contentsPane, VCMA_END));
 }
 
 MRESULT ExRemoveContentsRecord(ExVantrel*, HWND groupPane, HWND contentsPane, VellObject* object, Group* group) {
     if (!object || !group || ExDisplayedGroup(groupPane) != group) return 0;
-    VellRecordCore* record = recordOf(object);
-    if (!inPane(contentsPane, record)) return 0;
-    return VellSendMsg(contentsPane, VCM_REMOVERECORD, MPARAM(&record), VellMpFromShorts(1, VCMA_INVALIDATE));
+    return object->vellCnrRemoveObject(contentsPane);
 }
 
 MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group, VellObject* object) {
@@ -118,14 +116,25 @@ MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group,
         after = recordOf(prev);
         if (!inPane(contentsPane, after)) after = VCMA_FIRST;
     }
-    VellSendMsg(contentsPane, VCM_REMOVERECORD, MPARAM(&record), VellMpFromShorts(1, 0));
-    return insertAfter(contentsPane, record, after);
+    object->vellCnrRemoveObject(contentsPane);
+    return MRESULT(object->vellCnrInsertObject(contentsPane, after));
 }
 
 void ExRemoveAllContentsRecords(HWND contentsPane) {
-    // Each object's removal from a container is the container's removal of its record, so one
-    // removal of every record does the work of one per object, without a relayout per record.
-    VellSendMsg(contentsPane, VCM_REMOVERECORD, 0, VellMpFromShorts(0, VCMA_INVALIDATE));
+    // Each object takes its record out (and its note of it). From the last record backwards: a
+    // removal at the end moves no other record.
+    auto query = [&](VellRecordCore* r) {
+        return reinterpret_cast<VellRecordCore*>(VellSendMsg(
+            contentsPane, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(r ? VCMA_QPREV : VCMA_QLAST, VCMA_ITEMORDER)));
+    };
+    for (VellRecordCore* r = query(nullptr); r;) {
+        VellRecordCore* previous = query(r);
+        VellObject* object = ownerOf(r);
+        if (!object || !object->vellCnrRemoveObject(contentsPane))
+            VellSendMsg(contentsPane, VCM_REMOVERECORD, MPARAM(&r), VellMpFromShorts(1, 0));
+        r = previous;
+    }
+    VellInvalidateRect(contentsPane, nullptr, TRUE);
 }
 
 void ExFlattenLineBreaks(char* text) {

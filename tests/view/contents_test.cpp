@@ -123,5 +123,17 @@ TEST_F(ContentsTest, ClosingTheViewDuringAFillStopsItsWork) {
     EXPECT_EQ(boxes->count(), 0u);
 }
 
+// The shell asks the frame to take a destroyed object's record out of its contents pane.
+TEST_F(ContentsTest, ADestroyedObjectLeavesTheContentsPane) {
+    VellObject* gone = objectInFolder("Gone");
+    objectInFolder("Stays");
+    HWND frame = open();
+    ASSERT_EQ(texts(contentsPane(frame)), (std::vector<std::string>{"Gone", "Stays"}));
+    ASSERT_TRUE(VellDestroyObject(gone->vellQueryHandle()));
+    settle();
+    EXPECT_EQ(texts(contentsPane(frame)), std::vector<std::string>{"Stays"});
+    EXPECT_TRUE(VellIsWindow(frame));
+}
+
 } // namespace
 } // namespace vtest
