@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "model/model.h"
 #include "shell/library.h"
@@ -20,11 +21,6 @@ bool inPane(HWND pane, VellRecordCore* record) {
     return record && VellSendMsg(pane, VCM_QUERYRECORDINFO, MPARAM(&record), 1) != 0;
 }
 
-// The object of a host record in a pane (awake: its record stands in a container).
-VellObject* ownerOf(VellRecordCore* record) {
-    HOBJECT h = VellQueryRecordObject(record);
-    return h ? VellQueryObject(h) : nullptr;
-}
 
 // The content index: persistent handle to object, for the folder's awake contents.
 typedef std::unordered_map<HOBJECT, VellObject*> ContentIndex;
@@ -121,20 +117,18 @@ MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group,
 }
 
 void ExRemoveAllContentsRecords(HWND contentsPane) {
-    // Each object takes its record out (and its note of it). From the last record backwards: a
-    // removal at the end moves no other record.
-    auto query = [&](VellRecordCore* r) {
-        return reinterpret_cast<VellRecordCore*>(VellSendMsg(
-            contentsPane, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(r ? VCMA_QPREV : VCMA_QLAST, VCMA_ITEMORDER)));
-    };
-    for (VellRecordCore* r = query(nullptr); r;) {
-        VellRecordCore* previous = query(r);
-        VellObject* object = ownerOf(r);
-        if (!object || !object->vellCnrRemoveObject(contentsPane))
-            VellSendMsg(contentsPane, VCM_REMOVERECORD, MPARAM(&r), VellMpFromShorts(1, 0));
-        r = previous;
-    }
-    VellInvalidateRect(contentsPane, nullptr, TRUE);
+    // Every object takes its record out, with its note of it. The records leave the pane first in
+    // one removal (one relayout instead of one per record); each object then finds its record gone
+    // and drops the note.
+    std::vector<HOBJECT> shown;
+    for (auto* r = reinterpret_cast<VellRecordCore*>(
+             VellSendMsg(contentsPane, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QFIRST, VCMA_ITEMORDER)));
+         r; r = reinterpret_cast<VellRecordCore*>(VellSendMsg(contentsPane, VCM_QUERYRECORD, MPARAM(r),
+                                                              VellMpFromShorts(VCMA_QNEXT, VCMA_ITEMORDER))))
+        shown.push_back(VellQueryRecordObject(r));
+    VellSendMsg(contentsPane, VCM_REMOVERECORD, 0, VellMpFromShorts(0, VCMA_INVALIDATE));
+    for (HOBJECT h : shown)
+        if (VellObject* object = h ? VellQueryObject(h) : nullptr) object->vellCnrRemoveObject(contentsPane);
 }
 
 void ExFlattenLineBreaks(char* text) {
