@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "model/model.h"
 #include "shell/library.h"
@@ -20,10 +21,6 @@ bool inPane(HWND pane, VellRecordCore* record) {
     return record && VellSendMsg(pane, VCM_QUERYRECORDINFO, MPARAM(&record), 1) != 0;
 }
 
-MRESULT insertAfter(HWND pane, VellRecordCore* record, VellRecordCore* after) {
-    VellRecordInsert ins{sizeof ins, after, nullptr, VCMA_TOP, 1, TRUE};
-    return VellSendMsg(pane, VCM_INSERTRECORD, MPARAM(record), MPARAM(&ins));
-}
 
 // The content index: persistent handle to object, for the folder's awake contents.
 typedef std::unordered_map<HOBJECT, VellObject*> ContentIndex;
@@ -85,15 +82,12 @@ bool samePath(ExVantrel* folder, VellFolder* other) {
 
 MRESULT ExInsertContentsRecord(ExVantrel*, HWND groupPane, HWND contentsPane, VellObject* object, Group* group) {
     if (!object || !group || ExDisplayedGroup(groupPane) != group) return 0;
-    VellRecordCore* record = recordOf(object);
-    return record ? insertAfter(contentsPane, record, VCMA_END) : 0;
+    return MRESULT(object->vellCnrInsertObject(contentsPane, VCMA_END));
 }
 
 MRESULT ExRemoveContentsRecord(ExVantrel*, HWND groupPane, HWND contentsPane, VellObject* object, Group* group) {
     if (!object || !group || ExDisplayedGroup(groupPane) != group) return 0;
-    VellRecordCore* record = recordOf(object);
-    if (!inPane(contentsPane, record)) return 0;
-    return VellSendMsg(contentsPane, VCM_REMOVERECORD, MPARAM(&record), VellMpFromShorts(1, VCMA_INVALIDATE));
+    return object->vellCnrRemoveObject(contentsPane);
 }
 
 MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group, VellObject* object) {
@@ -118,14 +112,23 @@ MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group,
         after = recordOf(prev);
         if (!inPane(contentsPane, after)) after = VCMA_FIRST;
     }
-    VellSendMsg(contentsPane, VCM_REMOVERECORD, MPARAM(&record), VellMpFromShorts(1, 0));
-    return insertAfter(contentsPane, record, after);
+    object->vellCnrRemoveObject(contentsPane);
+    return MRESULT(object->vellCnrInsertObject(contentsPane, after));
 }
 
 void ExRemoveAllContentsRecords(HWND contentsPane) {
-    // Each object's removal from a container is the container's removal of its record, so one
-    // removal of every record does the work of one per object, without a relayout per record.
+    // Every object takes its record out, with its note of it. The records leave the pane first in
+    // one removal (one relayout instead of one per record); each object then finds its record gone
+    // and drops the note.
+    std::vector<HOBJECT> shown;
+    for (auto* r = reinterpret_cast<VellRecordCore*>(
+             VellSendMsg(contentsPane, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QFIRST, VCMA_ITEMORDER)));
+         r; r = reinterpret_cast<VellRecordCore*>(VellSendMsg(contentsPane, VCM_QUERYRECORD, MPARAM(r),
+                                                              VellMpFromShorts(VCMA_QNEXT, VCMA_ITEMORDER))))
+        shown.push_back(VellQueryRecordObject(r));
     VellSendMsg(contentsPane, VCM_REMOVERECORD, 0, VellMpFromShorts(0, VCMA_INVALIDATE));
+    for (HOBJECT h : shown)
+        if (VellObject* object = h ? VellQueryObject(h) : nullptr) object->vellCnrRemoveObject(contentsPane);
 }
 
 void ExFlattenLineBreaks(char* text) {

@@ -1,5 +1,6 @@
 // The Group View frame procedure: what the frame handles itself, what goes to the panes' handlers,
 // and what goes on to the procedure the frame had before (the host's handling of object views).
+#include "host/shell/views.h"
 #include "model/model.h"
 #include "shell/library.h"
 #include "view/group_view.h"
@@ -100,6 +101,11 @@ MRESULT dispatch(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return 0;
     case VM_CLOSE:
         VellDestroyWindow(frame);
+        return 0;
+    case VM_SHELL_REMOVERECORD:
+        if (HOBJECT h = VellQueryRecordObject(reinterpret_cast<VellRecordCore*>(mp1)))
+            if (VellObject* object = VellQueryObject(h))
+                object->vellCnrRemoveObject(VellWindowFromId(frame, VFID_CLIENT));
         return 0;
     case VM_CONTROL:
         if (view && VellMpLoShort(mp1) == EXID_GROUP_PANE)

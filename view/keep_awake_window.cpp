@@ -1,6 +1,7 @@
 // The keep-awake window: a frame that is never on screen (a child of the object window) whose
 // container holds the record of every object of every Vantrel folder in the process. One per
 // process, made by the first Group View; the library's detach closes it.
+#include "host/shell/views.h"
 #include "shell/library.h"
 #include "view/group_view.h"
 
@@ -13,6 +14,10 @@ MRESULT keepAwakeProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case VM_CLOSE:
         VellDestroyWindow(frame);
         return 0;
+    case VM_SHELL_REMOVERECORD:
+        if (HOBJECT h = VellQueryRecordObject(reinterpret_cast<VellRecordCore*>(mp1)))
+            if (VellObject* object = VellQueryObject(h)) object->vellCnrRemoveObject(VellWindowFromId(frame, VFID_CLIENT));
+        break;
     case VM_DESTROYING:
         if (HWND client = VellWindowFromId(frame, VFID_CLIENT)) ExRemoveAllContentsRecords(client);
         if (frame == exLib.keepAwakeFrame) {
@@ -24,14 +29,6 @@ MRESULT keepAwakeProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         break;
     }
     return VellCallProc(exView.frameClassProc, frame, msg, mp1, mp2);
-}
-
-// The object's record and whether the keep-awake container holds it.
-VellRecordCore* recordOf(VellObject* object, bool* held) {
-    VellRecordCore* record = VellQueryObjectRecord(object->vellQueryHandle());
-    *held = record && exLib.keepAwakeContainer &&
-            VellSendMsg(exLib.keepAwakeContainer, VCM_QUERYRECORDINFO, MPARAM(&record), 1);
-    return record;
 }
 
 } // namespace
@@ -53,19 +50,10 @@ void ExCreateKeepAwakeWindow() {
 }
 
 BOOL ExKeepAwakeInsert(VellObject* object) {
-    if (!exLib.keepAwakeFrame) return FALSE;
-    bool held = false;
-    VellRecordCore* record = recordOf(object, &held);
-    if (!record || held) return FALSE;
-    VellRecordInsert ins{sizeof ins, VCMA_END, nullptr, VCMA_TOP, 1, FALSE};
-    return VellSendMsg(exLib.keepAwakeContainer, VCM_INSERTRECORD, MPARAM(record), MPARAM(&ins)) != 0;
+    // Refused when the record is there already: an object is held once.
+    return exLib.keepAwakeContainer && object->vellCnrInsertObject(exLib.keepAwakeContainer, VCMA_END) != nullptr;
 }
 
 BOOL ExKeepAwakeRemove(VellObject* object) {
-    if (!exLib.keepAwakeFrame) return FALSE;
-    bool held = false;
-    VellRecordCore* record = recordOf(object, &held);
-    if (!held) return FALSE;
-    return VellSendMsg(exLib.keepAwakeContainer, VCM_REMOVERECORD, MPARAM(&record), VellMpFromShorts(1, 0)) !=
-           MRESULT(-1);
+    return exLib.keepAwakeContainer && object->vellCnrRemoveObject(exLib.keepAwakeContainer);
 }

@@ -13,12 +13,15 @@ const char* const PRODUCT_TEXT =
     "Open a folder's Group View to see its groups on the left and the members of the chosen group "
     "on the right.";
 constexpr ULONG PRODUCT_BOX_ID = 20;
+// The release the box names: its date and time stay as they were built, whatever builds it now.
+const char* const RELEASE_DATE = "Nov 15 1994";
+const char* const RELEASE_TIME = "13:22:31";
 } // namespace
 
 extern "C" void ExProductInformation() {
     char caption[96];
-    std::snprintf(caption, sizeof caption, "%s (Version 2.3f: %s @ %s) - %u", exLib.classTitle, ExBuildDate(),
-                  ExBuildTime(), unsigned(exLastFaultLine.load()));
+    std::snprintf(caption, sizeof caption, "%s (Version 2.3f: %s @ %s) - %u", exLib.classTitle, RELEASE_DATE,
+                  RELEASE_TIME, unsigned(exLastFaultLine.load()));
     VellMsgBox box;
     box.caption = caption;
     box.text = PRODUCT_TEXT;

@@ -9,6 +9,7 @@
 
 class VellFolder;
 class VellObject;
+struct VellRecordCore; // host/ws/container.h
 
 // Object style flags (vellQueryStyle).
 constexpr ULONG VELL_STYLE_NOCOPY = 0x0001;     // may not be copied
@@ -56,6 +57,13 @@ struct VellViewItem {
 struct VellViewUseItem {
     VellUseItem use;
     VellViewItem view;
+};
+// The item vellCnrInsertObject adds (and vellCnrRemoveObject takes away) for each container the
+// object's record stands in; the object owns it.
+struct VellRecordUseItem {
+    VellUseItem use;          // type VELL_USAGE_RECORD
+    HWND container;
+    VellRecordCore* record;   // the object's record (VellQueryObjectRecord)
 };
 
 class VellObject {
@@ -117,12 +125,24 @@ public:
     BOOL vellDeleteFromObjUseList(VellUseItem* item);
     // The first item of a kind (prev NULL) or the next after prev; NULL at the end.
     VellUseItem* vellFindUseItem(ULONG type, VellUseItem* prev);
-    // Registers a frame as a view of this object and sets its title.
+    // Registers a frame as a view of this object and sets its title: the shell's view frame
+    // procedure is put on the frame (once), see host/shell/views.h. Adds no use item.
     BOOL vellRegisterView(HWND frame, const char* viewTitle);
     // The window of the first open view with that id (takes the host object lock briefly), or 0.
     HWND vellQueryOpenView(ULONG view);
     BOOL vellSetDefaultView(ULONG view);
     BOOL vellQueryDefaultHelp(ULONG* panel, char* library);
+
+    // --- records in containers ----------------------------------------------------------------------
+    // Inserts the object's record into a container (at the end, or after the record after; NULL or
+    // VCMA_END = at the end, VCMA_FIRST = first) and notes it in the use list. Returns the record;
+    // NULL when it is there already or the container refused it.
+    VellRecordCore* vellCnrInsertObject(HWND container, VellRecordCore* after);
+    // Takes the record out of the container and its use item away. FALSE when it was not there.
+    BOOL vellCnrRemoveObject(HWND container);
+    // Asks the frame of every container showing the object to remove its record
+    // (VM_SHELL_REMOVERECORD), and removes what is left itself. Runs when the object is destroyed.
+    void vellRemoveFromAllContainers();
 
     // --- operations ---------------------------------------------------------------------------------
     // Each returns the new object (locked once more when lock is TRUE) or NULL.

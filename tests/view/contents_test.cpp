@@ -123,5 +123,36 @@ TEST_F(ContentsTest, ClosingTheViewDuringAFillStopsItsWork) {
     EXPECT_EQ(boxes->count(), 0u);
 }
 
+// While a fill runs, the panes show the wait pointer.
+TEST_F(ContentsTest, TheWaitPointerShowsWhileAFillRuns) {
+    Group* big = addGroup("Big");
+    folder->exAddObjectToGroup(objectInFolder("First"), big);
+    for (HOBJECT h = 1; h < 3000; ++h) folder->exAddObjectHandleToGroup(UNKNOWN_BASE + h, big);
+    HWND frame = open();
+    HPOINTER arrow = VellQuerySysPointer(VSPTR_ARROW), wait = VellQuerySysPointer(VSPTR_WAIT);
+    auto pointer = [&] { return HPOINTER(VellSendMsg(frame, VM_CONTROLPOINTER, VFID_CLIENT, MPARAM(arrow))); };
+    ASSERT_EQ(pointer(), arrow);
+    HPOINTER during = 0;
+    Later user;
+    display(frame, big);
+    user.post([&] { during = pointer(); });
+    settle();
+    ASSERT_TRUE(user.ran);
+    EXPECT_EQ(during, wait);
+    EXPECT_EQ(pointer(), arrow);
+}
+
+// The shell asks the frame to take a destroyed object's record out of its contents pane.
+TEST_F(ContentsTest, ADestroyedObjectLeavesTheContentsPane) {
+    VellObject* gone = objectInFolder("Gone");
+    objectInFolder("Stays");
+    HWND frame = open();
+    ASSERT_EQ(texts(contentsPane(frame)), (std::vector<std::string>{"Gone", "Stays"}));
+    ASSERT_TRUE(VellDestroyObject(gone->vellQueryHandle()));
+    settle();
+    EXPECT_EQ(texts(contentsPane(frame)), std::vector<std::string>{"Stays"});
+    EXPECT_TRUE(VellIsWindow(frame));
+}
+
 } // namespace
 } // namespace vtest

@@ -130,5 +130,37 @@ TEST_F(RefreshTest, TheFirstGroupOfAnEmptyPaneIsDisplayedAtOnce) {
     (void)first;
 }
 
+TEST_F(RefreshTest, TheFolderViewAttributesAndFontReachTheOpenView) {
+    objectInFolder("One");
+    objectInFolder("Two");
+    ASSERT_TRUE(folder->vellSetFldrAttr(VCV_ICON | VCA_DRAWICON, VELL_OPEN_CONTENTS));
+    HWND frame = open();
+    auto attributes = [&] {
+        VellCnrInfo info{sizeof info, nullptr, 0, 0};
+        VellSendMsg(contentsPane(frame), VCM_QUERYCNRINFO, MPARAM(&info), sizeof info);
+        return info.flWindowAttr;
+    };
+    ASSERT_TRUE(attributes() & VCV_ICON);
+    // The contents view of the folder: the open view follows, keeping its records and its title.
+    ASSERT_TRUE(folder->vellSetFldrAttr(VCV_NAME | VCV_MINI | VCA_DRAWICON, VELL_OPEN_CONTENTS));
+    settle();
+    EXPECT_EQ(attributes() & (VCV_ICON | VCV_NAME | VCV_MINI), ULONG(VCV_NAME | VCV_MINI));
+    EXPECT_TRUE(attributes() & VCA_CONTAINERTITLE);
+    EXPECT_EQ(texts(contentsPane(frame)), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(VellQueryWindow(contentsPane(frame), VQW_PARENT), frame);
+    // Another view of the folder: nothing changes.
+    ASSERT_TRUE(folder->vellSetFldrAttr(VCV_TEXT, VELL_OPEN_DETAILS));
+    settle();
+    EXPECT_EQ(attributes() & (VCV_ICON | VCV_NAME | VCV_TEXT), ULONG(VCV_NAME));
+    // A new font for the folder's contents: both panes take it when told.
+    ASSERT_TRUE(folder->vellSetFldrFont("11.Mono", VELL_OPEN_CONTENTS));
+    VellSendMsg(frame, EXM_FOLDER_FONT, 0, 0);
+    for (HWND pane : {groupPane(frame), contentsPane(frame)}) {
+        char font[32] = "";
+        VellQueryPresParam(pane, VPP_FONTNAMESIZE, 0, nullptr, sizeof font, font, VQPF_NOINHERIT);
+        EXPECT_STREQ(font, "11.Mono");
+    }
+}
+
 } // namespace
 } // namespace vtest

@@ -3,12 +3,15 @@
 // was dragged (groupview_dragged.png), and an older host's owner-drawn contents pane showing the
 // "Misc" group, whose folder shadows have their titles in the shadow colours (groupview_ownerdraw.png).
 //   view_demo <home folder> <folder for the screenshots>
+//   view_demo --grab <png>     (only a screenshot of the whole screen)
+//   view_demo --press-enter    (only a press of Enter on the display)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <string>
 
@@ -68,7 +71,35 @@ Group* groupTitled(ExVantrel* folder, const char* title) {
 
 } // namespace
 
+// Presses Enter on the display through the X test extension (the libraries are loaded by name, so
+// the program builds without their headers). For a box that another program shows.
+int pressEnter() {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!x11 || !xtst) return 1;
+    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto keycode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11, "XKeysymToKeycode"));
+    auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+    auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    auto key = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeKeyEvent"));
+    void* display = open && keycode && flush && close && key ? open(nullptr) : nullptr;
+    if (!display) return 1;
+    unsigned code = keycode(display, 0xff0d); // Return
+    key(display, code, 1, 0);
+    key(display, code, 0, 0);
+    flush(display);
+    close(display);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--press-enter") return pressEnter();
+    // view_demo --grab <png>: the whole screen as it is (for a shell another program runs).
+    if (argc == 3 && std::string(argv[1]) == "--grab") {
+        QApplication app(argc, argv);
+        QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        return shot.save(QString::fromUtf8(argv[2]), "PNG") ? 0 : 1;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: view_demo <home folder> <folder for the screenshots>\n");
         return 2;

@@ -5,7 +5,10 @@
 #include <QImage>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,6 +35,40 @@ pid_t spawnQuiet(const std::vector<std::string>& args, const std::string& displa
     envp.push_back(nullptr);
     pid_t pid = 0;
     return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
+}
+
+// Starts a program in a process group of its own with its output in a file; 0 on failure.
+pid_t spawnGroup(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                 const std::string& output) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : 0;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 class Xvfb {
@@ -94,6 +131,62 @@ TEST(GroupViewOnADisplay, TheStandardGroupsTheDraggedSplitAndOwnerDrawnShadowsAp
         for (const char* name : {"groupview.png", "groupview_dragged.png", "groupview_ownerdraw.png"})
             std::filesystem::copy_file(shots.path() + "/" + name, std::string(keep) + "/" + name,
                                        std::filesystem::copy_options::overwrite_existing);
+}
+
+// The README's main command on a display: the demo installs the class, fills the folder Vantrel with
+// the standard groups and opens its Group View; the first open shows the product information, which
+// the user dismisses with Enter. The picture is the README's (VANTREL_KEEP_SHOTS keeps it).
+TEST(GroupViewOnADisplay, TheDemoOpensTheVantrelFolderInItsGroupView) {
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start (scripts/install-deps installs it)";
+    pid_t wm = spawnQuiet({"openbox"}, x.display());
+    if (wm) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    TempDir scratch("view-readme");
+    // Without the test's own platform: the shell the demo starts shows its windows on the display.
+    std::string log = scratch.path() + "/demo.txt";
+    pid_t demo = spawnGroup({"/bin/bash", std::string(VANTREL_SOURCE_DIR) + "/scripts/demo", VANTREL_BUILD_DIR},
+                            {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=",
+                             "HOME=" + scratch.path(),
+                             "XDG_DATA_HOME=" + scratch.path() + "/data",
+                             "XDG_CONFIG_HOME=" + scratch.path() + "/config"},
+                            log);
+    ASSERT_NE(demo, 0);
+    bool running = false;
+    for (int i = 0; i < 1200 && !running; ++i) {
+        running = readFile(log).find("demo: the shell runs") != std::string::npos;
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::string png = scratch.path() + "/readme.png";
+    int grabbed = -1;
+    if (running) {
+        std::string display = "DISPLAY=" + x.display();
+        runProgram({VANTREL_BUILD_DIR "/bin/view_demo", "--press-enter"}, {display}, scratch.path());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        grabbed = runProgram({VANTREL_BUILD_DIR "/bin/view_demo", "--grab", png},
+                             {display, "QT_QPA_PLATFORM=xcb"}, scratch.path())
+                      .status;
+    }
+    kill(-demo, SIGTERM);
+    waitpid(demo, nullptr, 0);
+    if (wm) {
+        kill(wm, SIGTERM);
+        waitpid(wm, nullptr, 0);
+    }
+    ASSERT_TRUE(running) << readFile(log);
+    std::string out = readFile(log);
+    EXPECT_NE(out.find("\nHelp\t"), std::string::npos) << out;
+    ASSERT_EQ(grabbed, 0);
+    QImage shot(QString::fromStdString(png));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(colours(shot), 20u) << "the view's panes, titles and icons";
+    // The panes' white fields, which the product-information box does not have.
+    size_t white = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) white += shot.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_GT(white, 40000u) << "no Group View on the screen";
+    if (const char* keep = std::getenv("VANTREL_KEEP_SHOTS"))
+        std::filesystem::copy_file(png, std::string(keep) + "/readme.png",
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ TEST_F(WindowTest, FirstOpenWithAnEmptyProfileTakesTheDefaultsAndShowsTheProduct
 
     auto boxes1 = boxes->boxes();
     ASSERT_EQ(boxes1.size(), 1u);
-    EXPECT_EQ(boxes1[0].caption.rfind("Vantrel (Version 2.3f: ", 0), 0u) << boxes1[0].caption;
+    EXPECT_EQ(boxes1[0].caption, "Vantrel (Version 2.3f: Nov 15 1994 @ 13:22:31) - 0");
     EXPECT_EQ(boxes1[0].id, 20u);
     EXPECT_EQ(boxes1[0].buttons, VELL_MB_ENTER);
 

@@ -10,6 +10,7 @@
 #include "host/sys/profile.h"
 #include "vell/objects/internal.h"
 #include "vell/objects/start.h"
+#include "vell/objects/views.h"
 
 using namespace vellmodel;
 
@@ -200,15 +201,21 @@ BOOL VellFolder::vellDeleteFromContent(VellObject* object) {
 }
 
 BOOL VellFolder::vellSetFldrAttr(ULONG attributes, ULONG view) {
-    std::lock_guard lk(contents_->mu);
-    contents_->attrs[view] = attributes;
+    {
+        std::lock_guard lk(contents_->mu);
+        contents_->attrs[view] = attributes;
+    }
+    folderChanged(this, FOLDER_SETTINGS);
     return TRUE;
 }
 
 BOOL VellFolder::vellSetFldrFont(const char* font, ULONG view) {
     if (!font) return FALSE;
-    std::lock_guard lk(contents_->mu);
-    contents_->fonts[view] = font;
+    {
+        std::lock_guard lk(contents_->mu);
+        contents_->fonts[view] = font;
+    }
+    folderChanged(this, FOLDER_SETTINGS);
     return TRUE;
 }
 

@@ -12,6 +12,7 @@
 
 #include "host/sys/profile.h"
 #include "vell/objects/internal.h"
+#include "vell/objects/views.h"
 
 namespace vellmodel {
 
@@ -419,6 +420,7 @@ void joinFolder(VellObject* obj) {
         if (c.has(obj)) return;
     }
     f->vellAddToContent(obj);
+    folderChanged(f, FOLDER_CONTENTS);
 }
 
 void leaveFolder(VellObject* obj, bool hook) {
@@ -434,8 +436,11 @@ void leaveFolder(VellObject* obj, bool hook) {
     }
     // The base hook removes it; a subclass that did not call its parent must not leave it behind.
     auto& c = VellObjectAccess::contents(f);
-    std::lock_guard lk(c.mu);
-    c.remove(obj);
+    {
+        std::lock_guard lk(c.mu);
+        c.remove(obj);
+    }
+    folderChanged(f, FOLDER_CONTENTS);
 }
 
 void retire(VellObject* obj) {

@@ -6,6 +6,7 @@
 #include "host/sys/profile.h"
 #include "vell/objects/internal.h"
 #include "vell/objects/names.h"
+#include "vell/objects/views.h"
 
 using namespace vellmodel;
 
@@ -200,13 +201,6 @@ VellUseItem* VellObject::vellFindUseItem(ULONG type, VellUseItem* prev) {
     return u;
 }
 
-BOOL VellObject::vellRegisterView(HWND frame, const char* viewTitle) {
-    if (!frame) return FALSE;
-    std::lock_guard lk(impl_->mu);
-    impl_->views[frame] = viewTitle ? viewTitle : "";
-    return TRUE;
-}
-
 HWND VellObject::vellQueryOpenView(ULONG view) {
     if (vellRequestObjectMutexSem(10000) != VELL_OK) return 0;
     HWND found = 0;
@@ -250,7 +244,12 @@ BOOL VellObject::vellRestoreState(ULONG) {
     return TRUE;
 }
 
-HWND VellObject::vellOpen(HWND, ULONG, MPARAM) { return 0; }
+// The views the shell shows itself (a folder's contents, a settings window).
+HWND VellObject::vellOpen(HWND, ULONG view, MPARAM) {
+    if (view == VELL_OPEN_DEFAULT) view = vellQueryDefaultView();
+    OpenHostView open = openHostView();
+    return open ? open(this, view) : 0;
+}
 
 ULONG VellObject::vellQueryStyle() {
     ULONG style = 0;

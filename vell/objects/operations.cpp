@@ -12,6 +12,7 @@
 
 #include "host/sys/profile.h"
 #include "vell/objects/internal.h"
+#include "vell/objects/views.h"
 #include "vell/objects/names.h"
 #include "vell/objects/tree_copy.h"
 
@@ -263,6 +264,9 @@ BOOL VellObject::vellFree() {
         }
     }
     cancelSave(this);
+    // Views and containers let go of it before it leaves its folder.
+    vellRemoveFromAllContainers();
+    closeViewsOf(this);
     HOBJECT h;
     {
         std::lock_guard lk(impl_->mu);

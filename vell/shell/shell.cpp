@@ -3,15 +3,18 @@
 #include "vell/shell/shell.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "host/objects/objects.h"
+#include "host/shell/views.h"
 #include "host/sys/profile.h"
 #include "host/ws/queue.h"
 #include "vell/shell/bus.h"
 #include "vell/shell/display.h"
+#include "vell/shell/folder_view.h"
 #include "vell/shell/instance.h"
 #include "vell/shell/requests.h"
 #include "vell/shell/quit_signals.h"
@@ -83,6 +86,8 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
     if (auto made = createStandardObjects(); !made.empty())
         say("created " + std::to_string(made.size()) + " standard objects");
     if (VellDesktop* desktop = VellQueryDesktop()) desktop->vellPopulate();
+    // On a display the desktop is on the screen; headless the shell serves requests only.
+    if (QGuiApplication::platformName() != "offscreen" && !openDesktopView()) say("the desktop cannot be shown");
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
@@ -97,6 +102,7 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
         say(why);
         status = 1;
     }
+    VellSaveApplicationViews(); // every view keeps its settings before the objects go
     VellObjectModelTerm(); // writes the pending deferred saves
     if (hmq) VellDestroyMsgQueue(hmq);
     if (hab) VellTerminate(hab);

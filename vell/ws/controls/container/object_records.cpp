@@ -2,6 +2,8 @@
 // the object's title and its class's icon, shared by every container that shows the object.
 #include <QIcon>
 #include <QImage>
+#include <QMimeDatabase>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -55,11 +57,43 @@ HPOINTER pointerFromImage(const QImage& source) {
     return VellCreatePointer(argb.data(), ULONG(img.width()), ULONG(img.height()), 0, 0);
 }
 
-// The icon of an object's class, as the class describes it.
-HPOINTER iconOf(VellObject* obj) {
+// Without a desktop session Qt knows no icon theme (or only the bare fallback); take the
+// freedesktop theme that is installed with the shell.
+void chooseIconTheme() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QString name = QIcon::themeName();
+        if (!name.isEmpty() && name != "hicolor" && QIcon::hasThemeIcon("folder")) return;
+        for (const char* theme : {"Adwaita", "breeze", "Tango"}) {
+            QIcon::setThemeName(theme);
+            if (QIcon::hasThemeIcon("folder")) return;
+        }
+    });
+}
+
+// A data file of the host's own class shows the icon of its MIME type from the icon theme; a
+// shadow shows its original's icon.
+bool themedByType(VellObject* obj, VellIconInfo* info) {
+    auto* file = dynamic_cast<VellDataFile*>(obj);
+    if (!file || std::strcmp(obj->vellGetClassName(), "VellDataFile") != 0) return false;
+    QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(file->vellQueryPath()));
+    for (const QString& name : {type.iconName(), type.genericIconName()})
+        if (QIcon::hasThemeIcon(name)) {
+            std::snprintf(info->name, sizeof info->name, "%s", name.toUtf8().constData());
+            info->format = VELL_ICON_THEME;
+            return true;
+        }
+    return false;
+}
+
+// The icon of an object, as its class describes it.
+HPOINTER iconOf(VellObject* obj, int depth = 0) {
+    if (auto* shadow = dynamic_cast<VellShadow*>(obj); shadow && depth < 4)
+        if (VellObject* original = shadow->vellQueryShadowedObject()) return iconOf(original, depth + 1);
+    chooseIconTheme();
     VellIconInfo info{};
     info.cb = sizeof info;
-    obj->vellGetClass()->vellclsQueryIconData(&info);
+    if (!themedByType(obj, &info)) obj->vellGetClass()->vellclsQueryIconData(&info);
     std::string key = std::to_string(info.format) + ":" + info.name + ":" + std::to_string(info.resId) + ":" +
                       std::to_string(uintptr_t(info.module));
     {

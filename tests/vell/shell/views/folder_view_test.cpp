@@ -1,0 +1,140 @@
+// The folder contents view: what it shows, how it follows the folder, and opening by double click.
+#include "host/sys/profile.h"
+#include "host/ws/input.h"
+#include "host/ws/presparam.h"
+#include "vell/shell/views/views_fixture.h"
+
+namespace {
+
+class FolderView : public vtest::ViewsTest {
+protected:
+    HWND open(VellObject* o) {
+        HWND frame = o->vellOpen(0, VELL_OPEN_DEFAULT, 0);
+        if (frame) frames_.push_back(frame);
+        return frame;
+    }
+    static HWND client(HWND frame) { return VellWindowFromId(frame, VFID_CLIENT); }
+    static ULONG cnrAttrs(HWND cnr) {
+        VellCnrInfo info{};
+        info.cb = sizeof info;
+        VellSendMsg(cnr, VCM_QUERYCNRINFO, MPARAM(&info), sizeof info);
+        return info.flWindowAttr;
+    }
+    // The middle of a record's rectangle (the container lays records out once shown).
+    static bool centreOf(HWND cnr, const char* title, LONG* x, LONG* y) {
+        for (auto* r = reinterpret_cast<VellRecordCore*>(VellSendMsg(cnr, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QFIRST, VCMA_ITEMORDER)));
+             r; r = reinterpret_cast<VellRecordCore*>(VellSendMsg(cnr, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(VCMA_QNEXT, VCMA_ITEMORDER)))) {
+            if (std::string(r->pszIcon) != title) continue;
+            VellRect rc{};
+            if (!VellSendMsg(cnr, VCM_QUERYRECORDRECT, MPARAM(&rc), MPARAM(r))) return false;
+            *x = (rc.xLeft + rc.xRight) / 2;
+            *y = (rc.yBottom + rc.yTop) / 2;
+            return true;
+        }
+        return false;
+    }
+    static size_t openViewItems(VellObject* o) {
+        size_t n = 0;
+        for (VellUseItem* u = o->vellFindUseItem(VELL_USAGE_OPENVIEW, nullptr); u; u = o->vellFindUseItem(VELL_USAGE_OPENVIEW, u)) ++n;
+        return n;
+    }
+};
+
+TEST_F(FolderView, ShowsTheFolderSortedAndFollowsItsContents) {
+    VellFolder* f = makeFolder("Box");
+    for (const char* n : {"b.txt", "A.png", "c"}) std::ofstream(f->vellQueryPath() + "/" + n) << "x";
+    makeFolder("Inner", f);
+    HWND frame = open(f);
+    ASSERT_NE(frame, 0u);
+    EXPECT_EQ(VellQueryViewObject(frame), f);
+    EXPECT_EQ(f->vellQueryOpenView(VELL_OPEN_CONTENTS), frame);
+    HWND cnr = client(frame);
+    EXPECT_EQ(titles(cnr), (std::vector<std::string>{"A.png", "b.txt", "c", "Inner"}));
+    EXPECT_EQ(open(f), frame) << "a second open brings the same view forward";
+
+    // A new object joins, a destroyed one leaves, a moved one leaves one view for the other.
+    std::ofstream(f->vellQueryPath() + "/a.txt") << "new";
+    f->vellPopulate();
+    VellObject* b = VellQueryObjectById((f->vellQueryPath() + "/b.txt").c_str());
+    ASSERT_TRUE(b && b->vellDelete());
+    VellObject* c = VellQueryObjectById((f->vellQueryPath() + "/c").c_str());
+    ASSERT_TRUE(c && c->vellMoveObject(desktop_));
+    HWND desk = open(desktop_);
+    EXPECT_TRUE(vtest::runQtUntil([&] { return titles(cnr) == std::vector<std::string>{"A.png", "a.txt", "Inner"}; }))
+        << ::testing::PrintToString(titles(cnr));
+    std::vector<std::string> onDesk = titles(client(desk));
+    EXPECT_NE(std::find(onDesk.begin(), onDesk.end(), "c"), onDesk.end());
+}
+
+TEST_F(FolderView, ViewAttributesAndFontFollowTheFolder) {
+    VellFolder* f = makeFolder("Box");
+    HWND cnr = client(open(f));
+    EXPECT_TRUE(cnrAttrs(cnr) & VCV_ICON) << "icon view by default";
+    struct Case {
+        const char* name;
+        ULONG set;
+        ULONG want, notWant;
+    } cases[] = {
+        {"name view, flowed", VCV_NAME | VCV_FLOW, VCV_NAME | VCV_FLOW | VCA_DRAWICON, VCV_ICON},
+        {"text view shows no icons", VCV_TEXT, VCV_TEXT, VCA_DRAWICON},
+        {"mini icons", VCV_ICON | VCV_MINI, VCV_ICON | VCV_MINI | VCA_DRAWICON, VCV_TEXT},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(f->vellSetFldrAttr(k.set, VELL_OPEN_CONTENTS));
+        EXPECT_TRUE(vtest::runQtUntil([&] { return (cnrAttrs(cnr) & k.want) == k.want && !(cnrAttrs(cnr) & k.notWant); }, 2000));
+    }
+    ASSERT_TRUE(f->vellSetFldrFont("14.Serif", VELL_OPEN_CONTENTS));
+    char font[64] = "";
+    EXPECT_TRUE(vtest::runQtUntil([&] {
+        return VellQueryPresParam(cnr, VPP_FONTNAMESIZE, 0, nullptr, sizeof font, font, VQPF_NOINHERIT) &&
+               std::string(font) == "14.Serif";
+    }, 2000));
+}
+
+TEST_F(FolderView, ClosingTheViewGivesEveryRecordAndTheUseItemBack) {
+    VellFolder* f = makeFolder("Box");
+    VellObject* file = makeFile(f, "x.txt");
+    HWND frame = open(f);
+    ASSERT_EQ(openViewItems(f), 1u);
+    ASSERT_NE(file->vellFindUseItem(VELL_USAGE_RECORD, nullptr), nullptr);
+    VellDestroyWindow(frame);
+    EXPECT_EQ(openViewItems(f), 0u);
+    EXPECT_EQ(file->vellFindUseItem(VELL_USAGE_RECORD, nullptr), nullptr);
+    EXPECT_EQ(f->vellQueryOpenView(VELL_OPEN_CONTENTS), 0u);
+}
+
+TEST_F(FolderView, TheViewKeepsItsPlaceAcrossTheSaveNotice) {
+    VellFolder* f = makeFolder("Box");
+    HWND frame = open(f);
+    ASSERT_TRUE(VellSetWindowPos(frame, 0, 123, 77, 420, 310, VSWP_MOVE | VSWP_SIZE));
+    EXPECT_GE(VellSaveApplicationViews(), 1u);
+    VellDestroyWindow(frame);
+    frame = open(f);
+    VellSwp swp{};
+    VellQueryWindowPos(frame, &swp);
+    EXPECT_EQ(swp.x, 123);
+    EXPECT_EQ(swp.y, 77);
+    EXPECT_EQ(swp.cx, 420);
+    EXPECT_EQ(swp.cy, 310);
+}
+
+TEST_F(FolderView, DoubleClickOpensAFolderAndADataFile) {
+    VellFolder* f = makeFolder("Box");
+    VellFolder* inner = makeFolder("Inner", f);
+    VellObject* text = makeFile(f, "readme.txt");
+    ASSERT_TRUE(inner && text);
+    HWND cnr = client(open(f));
+    LONG x = 0, y = 0;
+    ASSERT_TRUE(vtest::runQtUntil([&] { return centreOf(cnr, "Inner", &x, &y); }));
+    VellInputDoubleClick(cnr, VINPUT_BUTTON1, x, y, 0);
+    HWND innerView = 0;
+    EXPECT_TRUE(vtest::runQtUntil([&] { return (innerView = inner->vellQueryOpenView(VELL_OPEN_CONTENTS)) != 0; }));
+    if (innerView) frames_.push_back(innerView);
+
+    ASSERT_TRUE(centreOf(cnr, "readme.txt", &x, &y));
+    VellInputDoubleClick(cnr, VINPUT_BUTTON1, x, y, 0);
+    EXPECT_EQ(openedWhenDone(), dynamic_cast<VellFileSystem*>(text)->vellQueryPath() + "\n");
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// An object's records in containers and the frames registered as its views.
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "host/shell/views.h"
+#include "host/ws/container.h"
+#include "host/ws/messages.h"
+#include "host/ws/queue.h"
+#include "host/ws/window.h"
+#include "vell/objects/internal.h"
+#include "vell/objects/views.h"
+
+using namespace vellmodel;
+
+namespace vellmodel {
+namespace {
+std::mutex g_viewsMu;
+std::map<HWND, VellObject*> g_views; // registered frame -> its object
+AttachViewFrame g_attach = nullptr;
+std::atomic<OpenHostView> g_open{nullptr};
+std::atomic<FolderWatcher> g_watch{nullptr};
+} // namespace
+
+void setOpenHostView(OpenHostView open) { g_open = open; }
+void setFolderWatcher(FolderWatcher watch) { g_watch = watch; }
+void folderChanged(VellFolder* folder, ULONG what) {
+    if (FolderWatcher w = g_watch.load()) w(folder, what);
+}
+OpenHostView openHostView() { return g_open; }
+
+void setAttachViewFrame(AttachViewFrame attach) {
+    std::lock_guard lk(g_viewsMu);
+    g_attach = attach;
+}
+
+VellObject* viewObject(HWND frame) {
+    std::lock_guard lk(g_viewsMu);
+    auto it = g_views.find(frame);
+    return it == g_views.end() ? nullptr : it->second;
+}
+
+void forgetView(HWND frame) {
+    VellObject* o = nullptr;
+    {
+        std::lock_guard lk(g_viewsMu);
+        auto it = g_views.find(frame);
+        if (it == g_views.end()) return;
+        o = it->second;
+        g_views.erase(it);
+    }
+    std::lock_guard lk(I(o).mu);
+    I(o).views.erase(frame);
+}
+
+std::vector<HWND> registeredViews() {
+    std::lock_guard lk(g_viewsMu);
+    std::vector<HWND> out;
+    for (auto& [frame, o] : g_views) out.push_back(frame);
+    return out;
+}
+
+// The object is destroyed: its frames close, and none of them names it any more.
+void closeViewsOf(VellObject* o) {
+    std::vector<HWND> frames;
+    {
+        std::lock_guard lk(g_viewsMu);
+        for (auto it = g_views.begin(); it != g_views.end();)
+            if (it->second == o) {
+                frames.push_back(it->first);
+                it = g_views.erase(it);
+            } else {
+                ++it;
+            }
+    }
+    {
+        std::lock_guard lk(I(o).mu);
+        I(o).views.clear();
+    }
+    for (HWND f : frames) VellPostMsg(f, VM_CLOSE, 0, 0);
+}
+
+} // namespace vellmodel
+
+VellObject* VellQueryViewObject(HWND frame) { return viewObject(frame); }
+
+BOOL VellObject::vellRegisterView(HWND frame, const char* viewTitle) {
+    if (!frame || !VellIsWindow(frame)) return FALSE;
+    AttachViewFrame attach;
+    bool first;
+    {
+        std::lock_guard lk(g_viewsMu);
+        auto [it, fresh] = g_views.emplace(frame, this);
+        if (!fresh && it->second != this) return FALSE; // a frame is the view of one object
+        first = fresh;
+        attach = g_attach;
+    }
+    {
+        std::lock_guard lk(impl_->mu);
+        impl_->views[frame] = viewTitle ? viewTitle : "";
+    }
+    if (viewTitle) VellSetWindowText(frame, viewTitle);
+    if (first && attach) attach(this, frame);
+    return TRUE;
+}
+
+// --- records ------------------------------------------------------------------------------------------
+
+namespace {
+VellRecordUseItem* recordItem(VellObject* o, HWND container) {
+    for (VellUseItem* u = o->vellFindUseItem(VELL_USAGE_RECORD, nullptr); u;
+         u = o->vellFindUseItem(VELL_USAGE_RECORD, u)) {
+        auto* r = reinterpret_cast<VellRecordUseItem*>(u);
+        if (r->container == container) return r;
+    }
+    return nullptr;
+}
+} // namespace
+
+VellRecordCore* VellObject::vellCnrInsertObject(HWND container, VellRecordCore* after) {
+    if (!container || recordItem(this, container)) return nullptr;
+    HOBJECT h = vellQueryHandle();
+    VellRecordCore* rec = h ? VellQueryObjectRecord(h) : nullptr;
+    if (!rec) return nullptr;
+    VellRecordInsert ins{};
+    ins.cb = sizeof ins;
+    ins.pRecordOrder = after ? after : VCMA_END;
+    ins.zOrder = VCMA_TOP;
+    ins.cRecordsInsert = 1;
+    ins.fInvalidateRecord = TRUE;
+    if (!VellSendMsg(container, VCM_INSERTRECORD, MPARAM(rec), MPARAM(&ins))) return nullptr;
+    auto* item = new VellRecordUseItem{};
+    item->use.type = VELL_USAGE_RECORD;
+    item->container = container;
+    item->record = rec;
+    vellAddToObjUseList(&item->use);
+    return rec;
+}
+
+BOOL VellObject::vellCnrRemoveObject(HWND container) {
+    VellRecordUseItem* item = recordItem(this, container);
+    if (!item) return FALSE;
+    VellRecordCore* rec = item->record;
+    vellDeleteFromObjUseList(&item->use);
+    delete item;
+    VellSendMsg(container, VCM_REMOVERECORD, MPARAM(&rec), VellMpFromShorts(1, VCMA_INVALIDATE));
+    return TRUE;
+}
+
+void VellObject::vellRemoveFromAllContainers() {
+    // The frames first (a view keeps its own bookkeeping of the records it shows), then whatever is
+    // left, a container without a frame or a frame that did not answer.
+    std::vector<std::pair<HWND, VellRecordCore*>> shown;
+    for (VellUseItem* u = vellFindUseItem(VELL_USAGE_RECORD, nullptr); u; u = vellFindUseItem(VELL_USAGE_RECORD, u)) {
+        auto* r = reinterpret_cast<VellRecordUseItem*>(u);
+        shown.emplace_back(r->container, r->record);
+    }
+    for (auto& [cnr, rec] : shown) {
+        HWND frame = VellQueryWindow(cnr, VQW_FRAME);
+        if (frame && frame != cnr) VellSendMsg(frame, VM_SHELL_REMOVERECORD, MPARAM(rec), MPARAM(cnr));
+        vellCnrRemoveObject(cnr);
+    }
+}

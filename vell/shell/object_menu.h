@@ -1,0 +1,21 @@
+#pragma once
+// The object pop-up menu of the shell's view frames (VELL_MENU_OBJECTPOPUP): built for the
+// selected objects or for the view's own object, shaped by the classes' menu hooks, and its
+// commands carried out.
+#include "host/objects/objects.h"
+#include "host/ws/container.h"
+
+namespace vell::shell {
+
+// Builds the menu for the record (its selection) or, with no record, for the view's object, and
+// pops it up at the pointer. Returns the menu window (0 when the frame is no registered view).
+HWND popUpObjectMenu(HWND frame, HWND client, VellRecordCore* record);
+// A command from the last menu of the frame: TRUE when it was the menu's (carried out, or handed
+// to the class's vellMenuItemSelected).
+bool objectMenuCommand(HWND frame, USHORT id);
+// Help for an item of the last menu: the class's vellMenuItemHelpSelected, else the shell's help.
+bool objectMenuHelp(HWND frame, USHORT id);
+// The frame goes: its menu state goes with it.
+void forgetObjectMenu(HWND frame);
+
+} // namespace vell::shell

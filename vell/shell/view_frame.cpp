@@ -1,0 +1,167 @@
+// The shell's handling of registered view frames: one procedure put on every frame given to
+// vellRegisterView, under whatever a class's own view puts on top of it.
+#include "vell/shell/view_frame.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "host/shell/views.h"
+#include "host/ws/frame.h"
+#include "host/ws/messages.h"
+#include "host/ws/queue.h"
+#include "host/ws/window.h"
+#include "vell/objects/views.h"
+#include "vell/shell/object_menu.h"
+
+namespace vell::shell {
+
+namespace {
+
+std::mutex g_mu;
+std::map<HWND, VellWndProc> g_prev; // registered frame -> the procedure ours replaced
+
+MRESULT passOn(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    VellWndProc prev = previousViewProc(frame);
+    return prev ? VellCallProc(prev, frame, msg, mp1, mp2) : VellDefWindowProc(frame, msg, mp1, mp2);
+}
+
+// The frame goes: its registration ends, and open-view items that still name it leave the use
+// list (whoever added them owns their memory; the object frees its own blocks with it).
+void frameGoing(HWND frame) {
+    VellObject* o = vellmodel::viewObject(frame);
+    vellmodel::forgetView(frame);
+    if (!o) return;
+    for (VellUseItem* u = o->vellFindUseItem(VELL_USAGE_OPENVIEW, nullptr); u;) {
+        VellUseItem* next = o->vellFindUseItem(VELL_USAGE_OPENVIEW, u);
+        if (reinterpret_cast<VellViewUseItem*>(u)->view.handle == frame) o->vellDeleteFromObjUseList(u);
+        u = next;
+    }
+}
+
+MRESULT removeRecord(HWND frame, VellRecordCore* record, HWND container) {
+    if (!container) container = VellWindowFromId(frame, VFID_CLIENT);
+    VellObject* o = record ? VellQueryObject(VellQueryRecordObject(record)) : nullptr;
+    if (o && container) o->vellCnrRemoveObject(container);
+    return 0;
+}
+
+MRESULT control(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    HWND client = VellWindowFromId(frame, VFID_CLIENT);
+    if (VellMpLoShort(mp1) != VFID_CLIENT || !client) return passOn(frame, msg, mp1, mp2);
+    switch (VellMpHiShort(mp1)) {
+    case VCN_ENTER: {
+        auto* e = reinterpret_cast<const VellNotifyRecordEnter*>(mp2);
+        VellObject* o = e && e->pRecord ? VellQueryObject(VellQueryRecordObject(e->pRecord)) : nullptr;
+        if (!o) return passOn(frame, msg, mp1, mp2);
+        openObject(o, VELL_OPEN_DEFAULT);
+        return 0;
+    }
+    case VCN_CONTEXTMENU:
+        if (popUpObjectMenu(frame, client, reinterpret_cast<VellRecordCore*>(mp2))) return 0;
+        break;
+    default:
+        break;
+    }
+    return passOn(frame, msg, mp1, mp2);
+}
+
+MRESULT viewFrameProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case VM_SAVEAPPLICATION:
+        return 0; // views the shell does not own keep nothing of the shell's
+    case VM_SHELL_REMOVERECORD:
+        return removeRecord(frame, reinterpret_cast<VellRecordCore*>(mp1), HWND(mp2));
+    case VM_SHELL_OPENRECORD: {
+        HWND client = VellWindowFromId(frame, VFID_CLIENT);
+        bool any = false;
+        for (VellObject* o : selectedObjects(client, reinterpret_cast<VellRecordCore*>(mp1))) {
+            openObject(o, VELL_OPEN_DEFAULT);
+            any = true;
+        }
+        return any;
+    }
+    case VM_CONTROL:
+        return control(frame, msg, mp1, mp2);
+    case VM_COMMAND:
+        if (objectMenuCommand(frame, VellMpLoShort(mp1))) return 0;
+        break;
+    case VM_HELP:
+        if (objectMenuHelp(frame, VellMpLoShort(mp1))) return 0;
+        break;
+    case VM_DESTROYING: {
+        forgetObjectMenu(frame);
+        MRESULT r = passOn(frame, msg, mp1, mp2);
+        frameGoing(frame);
+        std::lock_guard lk(g_mu);
+        g_prev.erase(frame);
+        return r;
+    }
+    default:
+        break;
+    }
+    return passOn(frame, msg, mp1, mp2);
+}
+
+void attach(VellObject*, HWND frame) {
+    VellWndProc old = VellSubclassWindow(frame, viewFrameProc);
+    std::lock_guard lk(g_mu);
+    if (old) g_prev[frame] = old;
+}
+
+// Installed when the library loads, so a class's view registered in any process gets the same
+// handling as the shell's own.
+struct Install {
+    Install() {
+        vellmodel::setAttachViewFrame(attach);
+        vellmodel::setOpenHostView(openHostView);
+    }
+} g_install;
+
+} // namespace
+
+VellWndProc previousViewProc(HWND frame) {
+    std::lock_guard lk(g_mu);
+    auto it = g_prev.find(frame);
+    return it == g_prev.end() ? nullptr : it->second;
+}
+
+std::vector<VellObject*> selectedObjects(HWND container, VellRecordCore* around) {
+    std::vector<VellObject*> out;
+    if (!container) return out;
+    bool aroundSelected = false;
+    for (auto* r = reinterpret_cast<VellRecordCore*>(
+             VellSendMsg(container, VCM_QUERYRECORDEMPHASIS, MPARAM(VCMA_FIRST), VCRA_SELECTED));
+         r; r = reinterpret_cast<VellRecordCore*>(VellSendMsg(container, VCM_QUERYRECORDEMPHASIS, MPARAM(r), VCRA_SELECTED))) {
+        if (r == around) aroundSelected = true;
+        if (VellObject* o = VellQueryObject(VellQueryRecordObject(r))) out.push_back(o);
+    }
+    // A record that is not selected stands for itself alone (the user pointed at it).
+    if (around && !aroundSelected) {
+        out.clear();
+        if (VellObject* o = VellQueryObject(VellQueryRecordObject(around))) out.push_back(o);
+    }
+    return out;
+}
+
+std::vector<HWND> viewsOfObject(VellObject* object) {
+    std::vector<HWND> out;
+    for (HWND f : vellmodel::registeredViews())
+        if (vellmodel::viewObject(f) == object) out.push_back(f);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+ULONG saveApplicationViews() {
+    ULONG n = 0;
+    for (HWND f : vellmodel::registeredViews())
+        if (VellIsWindow(f)) {
+            VellSendMsg(f, VM_SAVEAPPLICATION, 0, 0);
+            ++n;
+        }
+    return n;
+}
+
+} // namespace vell::shell
+
+ULONG VellSaveApplicationViews() { return vell::shell::saveApplicationViews(); }
