@@ -56,6 +56,14 @@ public:
     std::string vellQueryFldrFont(ULONG view) const;
 
     ULONG vellQueryDefaultView() override;
+    // Host objects dropped on the folder (items rendered <DRM_OBJECT,DRF_OBJECT>, files from other
+    // programs included) are moved (Shift), copied (Ctrl) or shadowed (Ctrl+Shift) into it; the
+    // default operation moves within one file system and copies across, and makes a new object
+    // from a template. The trash folder deletes what is dropped on it. A folder is never dropped
+    // into itself or below itself. vellDrop handles every item of the drag (the item argument is
+    // not needed) and deletes the drag's string handles.
+    MRESULT vellDragOver(HWND container, void* dragInfo) override;
+    MRESULT vellDrop(HWND container, void* dragInfo, void* dragItem) override;
 
 private:
     friend struct VellObjectAccess;

@@ -175,6 +175,7 @@ BOOL VellFolder::vellPopulate() {
         }
         forgetVanished(o);
     }
+    folderChanged(this, FOLDER_CONTENTS); // once for the whole look, however much changed
     return TRUE;
 }
 

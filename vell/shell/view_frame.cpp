@@ -12,6 +12,7 @@
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
 #include "vell/objects/views.h"
+#include "vell/shell/object_drag.h"
 #include "vell/shell/object_menu.h"
 
 namespace vell::shell {
@@ -60,6 +61,14 @@ MRESULT control(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case VCN_CONTEXTMENU:
         if (popUpObjectMenu(frame, client, reinterpret_cast<VellRecordCore*>(mp2))) return 0;
         break;
+    case VCN_INITDRAG:
+        if (startObjectDrag(frame, reinterpret_cast<const VellCnrDragInit*>(mp2))) return 0;
+        break;
+    case VCN_DRAGOVER:
+    case VCN_DRAGAFTER:
+        return objectDragOver(frame, client, reinterpret_cast<const VellCnrDragInfo*>(mp2));
+    case VCN_DROP:
+        return objectDrop(frame, client, reinterpret_cast<const VellCnrDragInfo*>(mp2));
     default:
         break;
     }

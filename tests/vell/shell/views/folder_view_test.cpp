@@ -20,19 +20,6 @@ protected:
         VellSendMsg(cnr, VCM_QUERYCNRINFO, MPARAM(&info), sizeof info);
         return info.flWindowAttr;
     }
-    // The middle of a record's rectangle (the container lays records out once shown).
-    static bool centreOf(HWND cnr, const char* title, LONG* x, LONG* y) {
-        for (auto* r = reinterpret_cast<VellRecordCore*>(VellSendMsg(cnr, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QFIRST, VCMA_ITEMORDER)));
-             r; r = reinterpret_cast<VellRecordCore*>(VellSendMsg(cnr, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(VCMA_QNEXT, VCMA_ITEMORDER)))) {
-            if (std::string(r->pszIcon) != title) continue;
-            VellRect rc{};
-            if (!VellSendMsg(cnr, VCM_QUERYRECORDRECT, MPARAM(&rc), MPARAM(r))) return false;
-            *x = (rc.xLeft + rc.xRight) / 2;
-            *y = (rc.yBottom + rc.yTop) / 2;
-            return true;
-        }
-        return false;
-    }
     static size_t openViewItems(VellObject* o) {
         size_t n = 0;
         for (VellUseItem* u = o->vellFindUseItem(VELL_USAGE_OPENVIEW, nullptr); u; u = o->vellFindUseItem(VELL_USAGE_OPENVIEW, u)) ++n;

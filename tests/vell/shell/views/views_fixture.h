@@ -89,6 +89,30 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    // A folder's contents view, opened and shown (records laid out).
+    HWND openView(VellObject* o) {
+        HWND frame = o->vellOpen(0, VELL_OPEN_CONTENTS, 0);
+        if (frame) frames_.push_back(frame);
+        return frame;
+    }
+    static HWND clientOf(HWND frame) { return VellWindowFromId(frame, VFID_CLIENT); }
+    static VellRecordCore* recordTitled(HWND cnr, const std::string& title) {
+        for (auto* r = reinterpret_cast<VellRecordCore*>(VellSendMsg(cnr, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QFIRST, VCMA_ITEMORDER)));
+             r; r = reinterpret_cast<VellRecordCore*>(VellSendMsg(cnr, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(VCMA_QNEXT, VCMA_ITEMORDER))))
+            if (r->pszIcon && title == r->pszIcon) return r;
+        return nullptr;
+    }
+    // The middle of a record's rectangle, once the container laid it out.
+    static bool centreOf(HWND cnr, const std::string& title, LONG* x, LONG* y) {
+        VellRecordCore* r = recordTitled(cnr, title);
+        VellRect rc{};
+        if (!r || !VellSendMsg(cnr, VCM_QUERYRECORDRECT, MPARAM(&rc), MPARAM(r))) return false;
+        *x = (rc.xLeft + rc.xRight) / 2;
+        *y = (rc.yBottom + rc.yTop) / 2;
+        return true;
+    }
+    static bool shows(HWND cnr, const std::string& title) { return recordTitled(cnr, title) != nullptr; }
+
     std::string xdg_, opened_, opener_;
     VellDesktop* desktop_ = nullptr;
     std::vector<HWND> frames_;
