@@ -1,5 +1,6 @@
 // The background populate thread: has the host read a folder's contents from storage without
 // blocking the thread that asked for it.
+#include <new>
 #include <string>
 
 #include "host/sys/profile.h"
@@ -14,9 +15,12 @@ constexpr ULONG THREAD_STACK = 40000;
 // A view that has just opened gives the shell time to settle before the disk is read.
 constexpr ULONG DEFERRED_POPULATE_MS = 3000;
 
-// From the folder's per-object memory; the thread frees it.
+// The thread's own (process heap, not the folder's memory): under load a thread may first run after
+// the object model ended and freed the folder with its memory.
 struct PopulateRequest {
     ExVantrel* folder;
+    HOBJECT handle;
+    std::string home; // the profile the handle belongs to
     ULONG immediate;
 };
 
@@ -26,23 +30,18 @@ struct ThreadFrame : ExGuardFrame {
 };
 
 // Whether the folder the request was made for is still the object of that handle in the same
-// profile: during the wait the object model may have ended (the shell stopping), and the folder
-// with it, its memory and the request.
-bool stillThere(ExVantrel* folder, HOBJECT handle, const std::string& home) {
+// profile.
+bool stillThere(const PopulateRequest& r) {
     const char* now = VellHomeDir();
-    return VellObjectModelActive() && now && home == now && VellQueryObject(handle) == folder;
+    return VellObjectModelActive() && now && r.home == now && VellQueryObject(r.handle) == r.folder;
 }
 
 void populateThread(void* arg) {
     auto* request = static_cast<PopulateRequest*>(arg);
-    ExVantrel* folder = request->folder;
-    HOBJECT handle = folder->vellQueryHandle();
-    std::string home = VellHomeDir() ? VellHomeDir() : "";
-    if (!request->immediate) {
-        VellSleep(DEFERRED_POPULATE_MS);
-        // Gone with the folder: the request's memory was the folder's too.
-        if (!stillThere(folder, handle, home)) return;
-    }
+    if (!request->immediate) VellSleep(DEFERRED_POPULATE_MS);
+    ExVantrel* folder = stillThere(*request) ? request->folder : nullptr;
+    delete request;
+    if (!folder) return;
     ThreadFrame f;
     ExGuarded(__LINE__, f, [&]() {
         f.hab = VellInitialize(0);
@@ -54,17 +53,15 @@ void populateThread(void* arg) {
     });
     if (f.queue) VellDestroyMsgQueue(f.queue);
     if (f.hab) VellTerminate(f.hab);
-    folder->vellFreeMem(request);
 }
 
 } // namespace
 
 extern "C" APIRET ExStartPopulate(ExVantrel* folder, ULONG immediate) {
-    auto* request = static_cast<PopulateRequest*>(folder->vellAllocMem(sizeof(PopulateRequest), nullptr));
+    const char* home = VellHomeDir();
+    auto* request = new (std::nothrow) PopulateRequest{folder, folder->vellQueryHandle(), home ? home : "", immediate};
     if (!request) return VELLERR_NO_MEMORY;
-    request->folder = folder;
-    request->immediate = immediate;
     APIRET rc = VellStartThread(&populateThread, request, THREAD_STACK, nullptr);
-    if (rc != VELL_OK) folder->vellFreeMem(request);
+    if (rc != VELL_OK) delete request;
     return rc;
 }
