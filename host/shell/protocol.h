@@ -23,6 +23,10 @@ namespace vell::protocol {
 // spellings of one home meet on one name.
 inline constexpr char kBusNamePrefix[] = "io.vell.Shell.h";
 inline constexpr int kBusNameHashDigits = 16;
+// The shell of the default home (VELL_HOME unset: $XDG_DATA_HOME/vell, else ~/.local/share/vell)
+// owns this name as well; the session service file names it, so other programs start that shell
+// by bus activation.
+inline constexpr char kDefaultBusName[] = "io.vell.Shell";
 inline constexpr char kObjectPath[] = "/io/vell/Shell";
 inline constexpr char kInterface[] = "io.vell.Shell";
 inline constexpr char kErrorPrefix[] = "io.vell.Shell.Error.";

@@ -7,12 +7,15 @@
 #include <cerrno>
 #include <string>
 
+#include "host/client.h"
+#include "host/errors.h"
 #include "vell/cli/commands.h"
+#include "vell/cli/start_shell.h"
 
 namespace {
 
 const char kUsageText[] =
-    "usage: vell COMMAND [ARGUMENTS]\n"
+    "usage: vell [--no-start] COMMAND [ARGUMENTS]\n"
     "\n"
     "  shell [--headless]             run the desktop shell of VELL_HOME (until SIGTERM or Ctrl-C)\n"
     "  classes                        list the registered classes: name, a tab, module\n"
@@ -37,7 +40,9 @@ const char kUsageText[] =
     "                                 create an object from a template in a folder; prints its handle\n"
     "\n"
     "OBJECT is a handle (0x10001), an object id (\"<VELL_DESKTOP>\") or a path inside the desktop.\n"
-    "Every command but shell needs a running shell for the same VELL_HOME on the session bus.\n"
+    "Every command but shell needs a shell for the same VELL_HOME on the session bus; when none is\n"
+    "running, vell starts it (by bus activation for the default home, else vell-shell itself) unless\n"
+    "--no-start is given, which refuses instead.\n"
     "--json prints the answer as JSON for scripts (handles as \"0x...\" texts).\n"
     "Exit status: 0 done, 1 refused (reason on standard error), 2 usage error.\n";
 
@@ -83,8 +88,22 @@ int main(int argc, char** argv) {
         std::fputs(kUsageText, stdout);
         return 0;
     }
+    bool noStart = false;
+    if (!std::strcmp(argv[1], "--no-start")) {
+        noStart = true;
+        ++argv;
+        if (--argc < 2) return vell::cli::usageError("no command given");
+        args = vell::cli::Args(argv + 2, argv + argc);
+    }
     if (!std::strcmp(argv[1], "shell")) return runShell(argv);
     for (auto& c : kCommands)
-        if (!std::strcmp(argv[1], c.name)) return c.run(args);
+        if (!std::strcmp(argv[1], c.name)) {
+            std::string why;
+            // The ping goes over the connection the command then uses, so a running shell costs one
+            // round trip more and no second connection.
+            if (!noStart && !VellClientPing() && VellClientLastError() == VELLERR_NO_SHELL && !vell::cli::startShell(&why))
+                std::fprintf(stderr, "vell: %s\n", why.c_str()); // the command says what it finds
+            return c.run(args);
+        }
     return vell::cli::usageError(std::string("unknown command '") + argv[1] + "'");
 }

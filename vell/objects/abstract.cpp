@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vell/objects/internal.h"
+#include "vell/objects/views.h"
 #include "vell/objects/start.h"
 
 using namespace vellmodel;
@@ -162,5 +163,9 @@ HOBJECT VellShadow::vellQueryShadowedHandle() const { return original_; }
 BOOL VellShadow::vellSetLinkToObject(VellObject* original) {
     if (!original || original == this) return FALSE;
     original_ = original->vellQueryHandle();
-    return original_ ? vellSaveImmediate() : FALSE;
+    if (!original_) return FALSE;
+    BOOL saved = vellSaveImmediate();
+    // Views leave a shadow out until it has its original (its icon is the original's).
+    if (VellFolder* f = vellQueryFolder()) folderChanged(f, FOLDER_CONTENTS);
+    return saved;
 }

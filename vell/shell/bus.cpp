@@ -19,6 +19,14 @@ std::string busNameForHome(const std::string& home) {
 
 std::string busName() { return busNameForHome(VellHomeDir()); }
 
+std::string defaultHome() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/vell";
+    const char* h = std::getenv("HOME");
+    return std::string(h && *h ? h : "/") + "/.local/share/vell";
+}
+
+bool isDefaultHome(const std::string& home) { return busNameForHome(home) == busNameForHome(defaultHome()); }
+
 std::string errorName(APIRET code) {
     for (auto& e : protocol::kErrors)
         if (e.code == code) return std::string(protocol::kErrorPrefix) + e.name;

@@ -15,6 +15,10 @@ std::string busNameForHome(const std::string& home);
 // The name for VellHomeDir().
 std::string busName();
 
+// The home a shell serves when VELL_HOME is unset, and whether home (any spelling) is that one.
+std::string defaultHome();
+bool isDefaultHome(const std::string& home);
+
 // The D-Bus error name for a host code.
 std::string errorName(APIRET code);
 // The code for an error name; names outside the protocol (a D-Bus transport error, say) give 0.

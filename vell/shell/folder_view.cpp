@@ -78,11 +78,17 @@ LONG byTitle(const VellRecordCore* a, const VellRecordCore* b, void*) {
     return strcasecmp(a->pszIcon ? a->pszIcon : "", b->pszIcon ? b->pszIcon : "");
 }
 
+// A shadow being made has no original yet; it is shown once linked (it is told again then).
+bool unlinkedShadow(VellObject* o) {
+    auto* s = dynamic_cast<VellShadow*>(o);
+    return s && !s->vellQueryShadowedHandle();
+}
+
 void syncContents(FolderView& v) {
     std::vector<VellObject*> now;
     if (v.folder->vellRequestObjectMutexSem(10000) == VELL_OK) {
         for (VellObject* o = v.folder->vellQueryContent(nullptr); o; o = v.folder->vellQueryContent(o))
-            if (!(o->vellQueryStyle() & VELL_STYLE_NOTVISIBLE)) now.push_back(o);
+            if (!(o->vellQueryStyle() & VELL_STYLE_NOTVISIBLE) && !unlinkedShadow(o)) now.push_back(o);
         v.folder->vellReleaseObjectMutexSem();
     }
     std::sort(now.begin(), now.end());

@@ -4,6 +4,8 @@
 // built for is kept with the frame until the next menu.
 #include "vell/shell/object_menu.h"
 
+#include <unistd.h>
+
 #include <QCursor>
 #include <map>
 #include <mutex>
@@ -371,8 +373,17 @@ bool objectMenuHelp(HWND frame, USHORT id) {
     }
     VellObject* o = VellQueryObject(h);
     if (o && id != VELL_MI_HELPINDEX && o->vellMenuItemHelpSelected(id)) return true;
-    // The shell's own help: its index panel.
-    return VellShowHelpPanel(nullptr, "VELL.HLP", 1) == 0;
+    // The shell's own help: its index panel, beside the libraries (found on VELL_LIBPATH, or
+    // where the shell is installed or built).
+    if (VellShowHelpPanel(nullptr, "VELL.HLP", 1) == 0) return true;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    std::string bin(self, size_t(n));
+    bin = bin.substr(0, bin.rfind('/'));
+    for (const char* rel : {"/../lib/vell/VELL.HLP", "/../lib/VELL.HLP"})
+        if (VellShowHelpPanel(nullptr, (bin + rel).c_str(), 1) == 0) return true;
+    return false;
 }
 
 } // namespace vell::shell

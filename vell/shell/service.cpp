@@ -320,9 +320,27 @@ bool ShellService::start(const std::string& busName, std::string* why) {
     return true;
 }
 
+bool ShellService::alsoOwn(const std::string& name) {
+    if (!conn_) return false;
+    DBusError err;
+    dbus_error_init(&err);
+    int owned = dbus_bus_request_name(conn_, name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &err);
+    dbus_error_free(&err);
+    if (owned != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) return false;
+    extraName_ = name;
+    return true;
+}
+
 bool ShellService::stop() {
     if (!conn_) return true;
     bool clean = true;
+    if (!extraName_.empty()) {
+        DBusError err;
+        dbus_error_init(&err);
+        dbus_bus_release_name(conn_, extraName_.c_str(), &err);
+        dbus_error_free(&err);
+        extraName_.clear();
+    }
     if (!name_.empty()) {
         DBusError err;
         dbus_error_init(&err);

@@ -22,6 +22,9 @@ public:
     // Connects to the session bus, owns busName and serves. False (with why) when there is no
     // session bus or another shell owns the name.
     bool start(const std::string& busName, std::string* why);
+    // Owns one more name (the default home's well-known name) while serving. False when another
+    // process owns it; serving goes on either way.
+    bool alsoOwn(const std::string& name);
     // Gives the name up, so clients see no shell from now on, and stops serving. False when a
     // request was still running (its thread is abandoned).
     bool stop();
@@ -30,6 +33,7 @@ private:
     DBusConnection* conn_ = nullptr;
     std::unique_ptr<RequestRunner> runner_;
     std::string name_;
+    std::string extraName_;
 };
 
 } // namespace vell::shell

@@ -96,6 +96,9 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
     int status = 0;
     if (service.start(busNameForHome(home), &why)) {
         say("serving " + home + " as " + busNameForHome(home));
+        // The default home's shell is the one bus activation starts: it answers the well-known name.
+        if (isDefaultHome(home) && !service.alsoOwn(protocol::kDefaultBusName))
+            say(std::string("another process owns ") + protocol::kDefaultBusName);
         app.exec();
         if (!service.stop()) say("a request was still running at the end; it is abandoned");
     } else {

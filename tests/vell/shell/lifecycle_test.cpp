@@ -41,7 +41,7 @@ TEST_F(ShellProcess, DeferredSaveIsWrittenWhenTheShellIsTerminated) {
 
 TEST_F(ShellProcess, ClientWithoutShellSaysHowToStartOne) {
     ASSERT_EQ(session.stopShell(SIGTERM), 0);
-    RunResult r = vell({"query", "<VELL_DESKTOP>"});
+    RunResult r = vell({"--no-start", "query", "<VELL_DESKTOP>"}); // without it vell starts a shell
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no shell is running for"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("vell shell"), std::string::npos) << r.err;
@@ -75,7 +75,7 @@ TEST_F(ShellProcess, ShellsOfTwoHomesRunSideBySideOnOneBus) {
     });
     RunResult otherClasses;
     for (int i = 0; i < 40; ++i) {
-        otherClasses = session.vell({"classes"}, env);
+        otherClasses = session.vell({"--no-start", "classes"}, env); // waits for that shell, starts none
         if (otherClasses.status == 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
