@@ -229,9 +229,12 @@ HWND openFolderView(VellObject* object, ULONG) {
         VellSetWindowPos(frame, 0, swp.x, swp.y, swp.cx, swp.cy, VSWP_MOVE | VSWP_SIZE);
     }
     applySettings(*v);
+    // Reading a large folder takes a while: the wait pointer meanwhile.
+    VellSetPointer(VellQuerySysPointer(VSPTR_WAIT));
     folder->vellPopulate();
     v->pending.fetch_and(~ULONG(vellmodel::FOLDER_CONTENTS)); // the fill below covers it
     syncContents(*v);
+    VellSetPointer(VellQuerySysPointer(VSPTR_ARROW));
     VellShowWindow(frame, TRUE);
     return frame;
 }

@@ -41,6 +41,10 @@ HWND openObject(VellObject* object, ULONG view) {
         object->vellCreateFromTemplate(here, FALSE);
         return 0;
     }
+    // A program object without a program on this system (a placeholder) shows what it is.
+    if (view == VELL_OPEN_DEFAULT)
+        if (auto* p = dynamic_cast<VellProgram*>(object); p && p->vellQueryExecutable().empty())
+            view = VELL_OPEN_SETTINGS;
     return object->vellOpen(0, view, 0);
 }
 

@@ -125,3 +125,29 @@ TEST_F(FolderView, DoubleClickOpensAFolderAndADataFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Objects without a window of their own open a small window that says what they are.
+TEST_F(FolderView, APlaceholderOpensAWindowThatSaysWhatItIs) {
+    HOBJECT h = VellCreateObject("VellProgram", "Colour Palette", "", VELL_DESKTOP_ID, VELL_CO_FAILIFEXISTS);
+    VellObject* palette = VellQueryObject(h);
+    ASSERT_NE(palette, nullptr);
+    HWND desk = clientOf(openView(desktop_));
+    LONG x = 0, y = 0;
+    ASSERT_TRUE(vtest::runQtUntil([&] { return centreOf(desk, "Colour Palette", &x, &y); }));
+    VellInputDoubleClick(desk, VINPUT_BUTTON1, x, y, 0);
+    HWND frame = palette->vellQueryOpenView(VELL_OPEN_SETTINGS);
+    ASSERT_NE(frame, 0u);
+    frames_.push_back(frame);
+    EXPECT_EQ(VellQueryViewObject(frame), palette);
+    char text[512] = "";
+    VellQueryWindowText(VellWindowFromId(frame, VFID_CLIENT), sizeof text, text);
+    EXPECT_NE(std::string(text).find("Title: Colour Palette"), std::string::npos) << text;
+    EXPECT_NE(std::string(text).find("Program: none on this system"), std::string::npos) << text;
+    EXPECT_EQ(palette->vellOpen(0, VELL_OPEN_SETTINGS, 0), frame) << "one settings window per object";
+    VellDestroyWindow(frame);
+    EXPECT_EQ(palette->vellQueryOpenView(VELL_OPEN_SETTINGS), 0u);
+}
+
+} // namespace
