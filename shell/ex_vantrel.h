@@ -24,6 +24,12 @@ public:
     BOOL vellSetup(const char* setupString) override;
     BOOL vellAddToContent(VellObject* object) override;
     BOOL vellDeleteFromContent(VellObject* object) override;
+    ULONG vellFilterPopupMenu(ULONG flags, HWND owner, BOOL fromContainer) override;
+    BOOL vellModifyPopupMenu(HWND menu, HWND container, ULONG position) override;
+    BOOL vellMenuItemSelected(HWND frame, ULONG menuId) override;
+    BOOL vellMenuItemHelpSelected(ULONG menuId) override;
+    MRESULT vellDragOver(HWND container, void* dragInfo) override;
+    MRESULT vellDrop(HWND container, void* dragInfo, void* dragItem) override;
 
 private:
     ExKeepAwakeLocks keepAwake_; // the locks content tracking took on the folder's objects

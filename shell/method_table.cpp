@@ -18,7 +18,13 @@
     X(vellSetup, BOOL, (const char* setupString), (setupString))                                   \
     X(vellFree, BOOL, (), ())                                                                      \
     X(vellQueryDefaultView, ULONG, (), ())                                                         \
-    X(vellOpen, HWND, (HWND container, ULONG view, MPARAM param), (container, view, param))
+    X(vellOpen, HWND, (HWND container, ULONG view, MPARAM param), (container, view, param))            \
+    X(vellFilterPopupMenu, ULONG, (ULONG flags, HWND owner, BOOL fromContainer), (flags, owner, fromContainer)) \
+    X(vellModifyPopupMenu, BOOL, (HWND menu, HWND container, ULONG position), (menu, container, position)) \
+    X(vellMenuItemSelected, BOOL, (HWND frame, ULONG menuId), (frame, menuId))                     \
+    X(vellMenuItemHelpSelected, BOOL, (ULONG menuId), (menuId))                                    \
+    X(vellDragOver, MRESULT, (HWND container, void* dragInfo), (container, dragInfo))              \
+    X(vellDrop, MRESULT, (HWND container, void* dragInfo, void* dragItem), (container, dragInfo, dragItem))
 
 namespace {
 #define EX_STUB(name, ret, params, args)                                                           \

@@ -1,5 +1,8 @@
 // What the panes report to the frame. The displayed group changes only through in-use emphasis in
 // the group pane: gaining it starts a fill of the contents pane, losing it empties the pane.
+#include "host/ws/dragdrop.h"
+#include "host/ws/help.h"
+#include "shell/library.h"
 #include "view/group_view.h"
 
 namespace {
@@ -41,6 +44,67 @@ MRESULT previous(HWND frame, USHORT id, USHORT code, MPARAM data) {
     return VellCallProc(proc, frame, VM_CONTROL, VellMpFromShorts(id, code), data);
 }
 
+MRESULT passOn(HWND frame, USHORT code, MPARAM data) { return previous(frame, USHORT(VFID_CLIENT), code, data); }
+
+VellRecordCore* displayedRecord(ExViewState* view) {
+    return reinterpret_cast<VellRecordCore*>(
+        VellSendMsg(view->groupPane, VCM_QUERYRECORDEMPHASIS, MPARAM(VCMA_FIRST), VCRA_INUSE));
+}
+
+void contentsHelp(ExViewState* view, VellRecordCore* record) {
+    if (!record) {
+        VellShowHelpPanel(exLib.module, EX_HELP_LIBRARY, EXHELP_CONTENTS_PANE);
+        return;
+    }
+    VellObject* o = VellQueryObject(VellQueryRecordObject(record));
+    ULONG panel = 0;
+    char library[EX_HELP_LIBRARY_SIZE] = "";
+    if (!EX_ASSERT_TRUE(o && o->vellQueryDefaultHelp(&panel, library), "Vantrel: VantrelContentsControl")) return;
+    VellShowHelpPanel(nullptr, library, panel);
+}
+
+// An ordered position in the contents pane: members of the displayed group are reordered by a
+// plain or move drag from this pane; anything else is the host's to judge.
+MRESULT contentsDragAfter(HWND frame, ExViewState* view, MPARAM data) {
+    auto* n = reinterpret_cast<const VellCnrDragInfo*>(data);
+    VellDragInfo* info = n ? n->pDragInfo : nullptr;
+    VellDragItem* first = info ? VellQueryDragItemPtr(info, 0) : nullptr;
+    if (first && info->hwndSource == view->contentsPane &&
+        (info->usOperation == VDO_MOVE || info->usOperation == VDO_DEFAULT)) {
+        bool refused = !n->pRecord || ExIsOrderedPositionRefused(view->contentsPane,
+                                                                 reinterpret_cast<VellRecordCore*>(first->ulItemID),
+                                                                 n->pRecord);
+        view->contentsDragAfterRecord = refused ? nullptr : n->pRecord;
+        return VellMrFromDragOver(refused ? VDOR_NODROP : VDOR_DROP, VDO_MOVE);
+    }
+    MRESULT answer = passOn(frame, VCN_DRAGAFTER, data);
+    view->contentsDragAfterRecord = VellMpLoShort(answer) == VDOR_DROP ? n->pRecord : nullptr;
+    return answer;
+}
+
+// Drags over the contents pane's background go to the folder. The host's view handling routes them
+// to the folder's methods; where it answers nothing at all, the folder is asked directly.
+MRESULT contentsDragOver(HWND frame, ExViewState* view, USHORT code, MPARAM data) {
+    view->contentsDragAfterRecord = nullptr;
+    MRESULT answer = passOn(frame, code, data);
+    auto* n = reinterpret_cast<const VellCnrDragInfo*>(data);
+    if (code == VCN_DRAGOVER && answer == 0 && n && !n->pRecord)
+        return view->folder->vellDragOver(view->contentsPane, n->pDragInfo);
+    return answer;
+}
+
+MRESULT contentsDrop(HWND frame, ExViewState* view, MPARAM data) {
+    auto* n = reinterpret_cast<const VellCnrDragInfo*>(data);
+    VellDragInfo* info = n ? n->pDragInfo : nullptr;
+    if (info && info->hwndSource == view->contentsPane && info->usOperation == VDO_MOVE &&
+        view->contentsDragAfterRecord && n->pRecord)
+        return view->folder->vellDrop(view->contentsPane, info, VellQueryDragItemPtr(info, 0));
+    MRESULT result = passOn(frame, VCN_DROP, data);
+    if (result == VDRR_NONE && info && (!n->pRecord || view->contentsDragAfterRecord))
+        return view->folder->vellDrop(view->contentsPane, info, VellQueryDragItemPtr(info, 0));
+    return result;
+}
+
 } // namespace
 
 MRESULT VantrelGroupControl(HWND frame, ExViewState* view, USHORT code, MPARAM data) {
@@ -54,12 +118,60 @@ MRESULT VantrelGroupControl(HWND frame, ExViewState* view, USHORT code, MPARAM d
     case VCN_SETFOCUS:
         view->lastFocusedPane = view->groupPane;
         return 0;
+    case VCN_REALLOCPSZ:
+        return ExGroupTitleEdited(view, reinterpret_cast<VellCnrEditData*>(data));
+    case VCN_CONTEXTMENU:
+        ExGroupContextMenu(frame, view, reinterpret_cast<VellRecordCore*>(data));
+        return 0;
+    case VCN_INITDRAG:
+        if (auto* init = reinterpret_cast<const VellCnrDragInit*>(data)) ExDragGroups(frame, view, init->pRecord);
+        return 0;
+    case VCN_DRAGAFTER:
+        return ExGroupDragAfter(view, reinterpret_cast<const VellCnrDragInfo*>(data));
+    case VCN_DRAGLEAVE:
+        view->dragAfterRecord = nullptr;
+        return 0;
+    case VCN_DRAGOVER:
+        return ExGroupDragOver(view, reinterpret_cast<const VellCnrDragInfo*>(data));
+    case VCN_DROP: {
+        auto* n = reinterpret_cast<const VellCnrDragInfo*>(data);
+        if (!n) return 0;
+        return MRESULT(ExContentsDrop(view->folder, view->contentsPane, n->pDragInfo, n->pRecord,
+                                      displayedRecord(view)));
+    }
+    case VCN_HELP:
+        VellShowHelpPanel(exLib.module, EX_HELP_LIBRARY, EXID_GROUP_PANE);
+        return 0;
     default:
         return 0;
     }
 }
 
 MRESULT VantrelContentsControl(HWND frame, ExViewState* view, USHORT code, MPARAM data) {
-    if (code == VCN_SETFOCUS) view->lastFocusedPane = view->contentsPane;
-    return previous(frame, USHORT(VFID_CLIENT), code, data);
+    switch (code) {
+    case VCN_HELP:
+        contentsHelp(view, reinterpret_cast<VellRecordCore*>(data));
+        return 0;
+    case VCN_SETFOCUS:
+        view->lastFocusedPane = view->contentsPane;
+        return 0;
+    case VCN_CONTEXTMENU:
+        VellSendMsg(view->contentsPane, EXM_PANE_GUARD_OFF, 0, 0);
+        return passOn(frame, code, data);
+    case VCN_INITDRAG: {
+        VellSendMsg(view->contentsPane, EXM_PANE_GUARD_OFF, 0, 0);
+        MRESULT r = passOn(frame, code, data);
+        VellSendMsg(view->contentsPane, EXM_PANE_GUARD_ON, 0, 0);
+        return r;
+    }
+    case VCN_DRAGAFTER:
+        return contentsDragAfter(frame, view, data);
+    case VCN_DRAGOVER:
+    case VCN_DRAGLEAVE:
+        return contentsDragOver(frame, view, code, data);
+    case VCN_DROP:
+        return contentsDrop(frame, view, data);
+    default:
+        return passOn(frame, code, data);
+    }
 }

@@ -93,8 +93,7 @@ MRESULT dispatch(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case VM_NULL:
         return mp1 ? MRESULT(EX_VIEW_IDENTIFICATION) : previous(frame, msg, mp1, mp2);
     case VM_COMMAND:
-        // The view's commands are not built yet; the host's handling of views takes them.
-        return previous(frame, msg, mp1, mp2);
+        return view ? VantrelCommand(frame, view, VellMpLoShort(mp1), mp2) : previous(frame, msg, mp1, mp2);
     case VM_SYSCOMMAND:
         if (VellMpLoShort(mp1) != VSC_CLOSE) return previous(frame, msg, mp1, mp2);
         if (VellWindowFromId(frame, VFID_SYSMENU) && VellIsCloseCommandEnabled(frame)) VellDestroyWindow(frame);
@@ -113,6 +112,13 @@ MRESULT dispatch(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (view && VellMpLoShort(mp1) == VFID_CLIENT)
             return VantrelContentsControl(frame, view, VellMpHiShort(mp1), mp2);
         return previous(frame, msg, mp1, mp2);
+    case VM_INITMENU:
+        if (view && ExInitMenu(frame, view, HWND(mp2), VellMpLoShort(mp1))) return 0;
+        return previous(frame, msg, mp1, mp2);
+    case VM_PULLDOWNOPENING:
+        if (!view) return previous(frame, msg, mp1, mp2);
+        ExPreparePulldown(frame, view, HWND(mp1), ULONG(mp2));
+        return 0;
     case VM_MENUEND:
     case EXM_MENU_ENDED:
         return menuEnded(frame, view, msg, mp1, mp2);

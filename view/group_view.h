@@ -24,6 +24,37 @@ enum : ULONG {
     EXMENU_FOLDER_COPY = 16906,   // the "~Folder" pull-down built from the host's menu
 };
 
+// Menu items and the commands they send (the menus are resources/menus.txt).
+enum : USHORT {
+    EXCMD_CREATE_GROUP = 17922,
+    EXCMD_DELETE = 17923,
+    EXCMD_STANDARD_GROUPS = 17924,
+    EXCMD_PRODUCT_INFO = 17927,
+    EXCMD_VIEW_CONTENTS = 17928,
+    EXCMD_CHANGE_GROUP = 17930,
+    EXCMD_COPY_TO = 17931,
+    EXCMD_SHADOW_IN = 17932,
+    EXCMD_SEPARATOR = 17933,
+    EXCMD_NOTHING_SELECTED = 17934,
+    EXCMD_ADD_TO = 17935,
+    EXCMD_REMOVE_FROM = 17936,
+    EXCMD_REFRESH = 17937,
+    EXCMD_SELECT_ALL = 17938,
+    EXCMD_DESELECT_ALL = 17939,
+    EXCMD_RENAME = 17940,
+    EXCMD_SORT_GROUPS = 17941,
+    EXCMD_SORT_CONTENTS = 17943,
+};
+// Menus and pull-downs by id.
+enum : ULONG {
+    EXMENU_SELECTED_CONTENTS = 16901, // submenu of 16896
+    EXMENU_FOLDER_PULLDOWN = 16898,
+    EXMENU_SELECTED_PULLDOWN = 16902,
+    EXMENU_NOTHING_SELECTED = 16905,
+    EXMENU_VIEW_PULLDOWN = 16908,
+    EXMENU_HOST_POPUP = 0x8020, // the host shell's object pop-up menu, which the pull-downs copy
+};
+
 // Private messages of the Group View beside the model's notifications (model/group_model.h).
 enum : ULONG {
     EXM_SPLIT_MOVED = 0x1006,   // to the frame: (new split position, signed; 0)
@@ -146,6 +177,57 @@ MRESULT ExPaneProc(HWND pane, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ExApplyNotification(HWND frame, ExViewState* view, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT VantrelGroupControl(HWND frame, ExViewState* view, USHORT code, MPARAM data);
 MRESULT VantrelContentsControl(HWND frame, ExViewState* view, USHORT code, MPARAM data);
+
+// --- commands and menus (view/commands.cpp, view/menus.cpp, view/pulldowns.cpp) ------------------
+// Carries out one command of the frame (id: the low short of VM_COMMAND's mp1; mp2 as it came).
+MRESULT VantrelCommand(HWND frame, ExViewState* view, USHORT id, MPARAM mp2);
+// Gives the menu its id, makes it a plain menu and sets its owner.
+void ExSetUpMenu(HWND menu, HWND owner, ULONG id);
+// The library's menu template id (fromResources) or an empty menu, never shown until popped up.
+HWND ExCreateMenu(HWND owner, ULONG id, BOOL fromResources);
+HWND ExEmptyMenu(HWND menu);
+// A copy of source (submenus copied too), without the items whose ids are in exclude (ended by 0),
+// into reuse when given.
+HWND ExCopyMenu(HWND source, HWND owner, ULONG id, const USHORT* exclude, HWND reuse);
+MRESULT ExCopiedMenuProc(HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT ExHiddenPopupProc(HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Puts ExHiddenPopupProc on a menu (the host's pop-up while it is copied), keeping its procedure.
+void ExHidePopup(HWND menu);
+// Takes out separators at the top, after another separator or at the end, and the separator 65535.
+BOOL ExTidyMenuSeparators(HWND menu);
+// Group menu 16896 (for a record) or 16897 (without), popped up at the pointer when popUp is TRUE.
+HWND ExBuildGroupMenu(ExVantrel* folder, ULONG id, HWND owner, HWND groupPane, HWND contentsPane,
+                      VellRecordCore* record, BOOL popUp);
+void ExPreparePulldown(HWND frame, ExViewState* view, HWND bar, ULONG position);
+// TRUE when the view handled the menu's initialisation.
+BOOL ExInitMenu(HWND frame, ExViewState* view, HWND menu, ULONG id);
+
+// --- drag and drop (view/group_drag.cpp, view/contents_drop.cpp) -----------------------------------
+// The private drag type of groups: one item per group record, the record as the item's id.
+#define EX_GROUP_DRAG_TYPE "EXT_GROUP"
+#define EX_GROUP_DRAG_RMF "<EXM_GROUP,EXF_GROUP>"
+#define EX_HELP_LIBRARY "VANTREL.HLP"
+constexpr ULONG EX_HELP_LIBRARY_SIZE = 260;
+enum : ULONG {
+    EXHELP_CLASS = 17925,
+    EXHELP_VIEW_MENU = 16908,
+    EXHELP_CONTENTS_PANE = 32776,
+};
+struct VellDragInfo;
+struct VellCnrDragInfo;
+BOOL ExIsGroupDrag(VellDragInfo* info);
+// TRUE for an ordered position that leaves the order as it is: before the first record when the
+// first dragged record is first already, after the first dragged record or after the one before it.
+BOOL ExIsOrderedPositionRefused(HWND pane, VellRecordCore* firstDragged, VellRecordCore* after);
+MRESULT ExGroupTitleEdited(ExViewState* view, VellCnrEditData* edit);
+void ExGroupContextMenu(HWND frame, ExViewState* view, VellRecordCore* record);
+void ExDragGroups(HWND frame, ExViewState* view, VellRecordCore* record);
+MRESULT ExGroupDragAfter(ExViewState* view, const VellCnrDragInfo* n);
+MRESULT ExGroupDragOver(ExViewState* view, const VellCnrDragInfo* n);
+// Carries out a drop on the group pane or (through the folder's drop method) on the contents pane:
+// VDRR_COMPLETED, or -1 when a memory fault ended it.
+LONG ExContentsDrop(ExVantrel* folder, HWND contentsPane, VellDragInfo* info, VellRecordCore* targetRecord,
+                    VellRecordCore* displayedRecord);
 
 // --- owner drawing on older hosts (view/owner_draw.cpp) ----------------------------------------------
 BOOL ExDrawContentsItem(HWND contentsPane, VellOwnerItem* item);

@@ -91,6 +91,10 @@ enum : ULONG {
     // size); the procedure may change it, and VSWP_HIDE in fl keeps the menu off the screen. Default:
     // fills in the natural size. Result: TRUE when the record is valid.
     VMM_ADJUSTPOS = 0x0110,
+    // Deletes the item at a position and destroys its submenu (ids need not be unique: several
+    // separators often share one). mp1: the position; mp2: 0. Result: the number of items left, or
+    // VMIT_ERROR when there is no item there.
+    VMM_DELETEITEMAT = 0x0111,
 };
 
 // VellPopupMenu flags.

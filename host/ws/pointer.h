@@ -18,6 +18,9 @@ BOOL VellDestroyPointer(HPOINTER ptr);
 // Shows the pointer (process-wide) until another is set. FALSE for an invalid handle.
 BOOL VellSetPointer(HPOINTER ptr);
 HPOINTER VellQueryPointer();
+// Where the mouse pointer is, in screen coordinates: where the last mouse input (real or synthetic)
+// to a window of this process was. FALSE for a NULL argument.
+BOOL VellQueryPointerPos(VellPoint* pt);
 
 enum : ULONG {
     VSV_CXSCREEN = 1,

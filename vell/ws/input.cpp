@@ -1,14 +1,23 @@
 // User input to host messages, and synthetic input for tests.
 #include "vell/ws/input.h"
 
+#include <atomic>
+
 #include "host/ws/input.h"
+#include "host/ws/pointer.h"
 #include "host/ws/messages.h"
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
 #include "vell/ws/gui.h"
 #include "vell/ws/table.h"
 
+
 using namespace vell::ws;
+
+namespace {
+// Where the last mouse input was, in screen coordinates (packed x, y).
+std::atomic<uint64_t> g_pointerPos{0};
+} // namespace
 
 MRESULT vell::ws::deliverMouse(HWND h, ULONG msg, LONG x, LONG y, ULONG keyFlags) {
     HWND capture = VellQueryCapture();
@@ -17,6 +26,9 @@ MRESULT vell::ws::deliverMouse(HWND h, ULONG msg, LONG x, LONG y, ULONG keyFlags
         VellMapWindowPoints(h, capture, &pt, 1);
         h = capture, x = pt.x, y = pt.y;
     }
+    VellPoint screen{x, y};
+    if (VellMapWindowPoints(h, HWND_DESKTOP, &screen, 1))
+        g_pointerPos.store(uint64_t(uint32_t(screen.x)) << 32 | uint32_t(screen.y));
     if (!VellIsWindowEnabled(h)) return FALSE;
     return VellSendMsg(h, msg, VellMpFromPoint(x, y), MPARAM(keyFlags & 0xFFFF) << 16);
 }
@@ -107,4 +119,12 @@ BOOL VellInputClose(HWND frame) {
                       })
                ? TRUE
                : FALSE;
+}
+
+BOOL VellQueryPointerPos(VellPoint* pt) {
+    if (!pt) return FALSE;
+    uint64_t v = g_pointerPos.load();
+    pt->x = LONG(int32_t(uint32_t(v >> 32)));
+    pt->y = LONG(int32_t(uint32_t(v)));
+    return TRUE;
 }

@@ -66,8 +66,7 @@ MRESULT insertItem(HWND menu, MenuData& d, const VellMenuItem* in, const char* t
     return MRESULT(pos);
 }
 
-MRESULT dropItem(MPARAM mp1, HWND menu, bool destroySubmenu) {
-    Found f = findItem(menu, VellMpLoShort(mp1), VellMpHiShort(mp1));
+MRESULT dropFound(Found f, bool destroySubmenu) {
     if (!f.item) return VMIT_ERROR;
     MenuData* d = dataOf(f.menu);
     HWND sub = f.item->submenu;
@@ -77,6 +76,10 @@ MRESULT dropItem(MPARAM mp1, HWND menu, bool destroySubmenu) {
     else if (sub) VellSetParent(sub, HWND_OBJECT);
     itemsChanged(f.menu);
     return MRESULT(left);
+}
+
+MRESULT dropItem(MPARAM mp1, HWND menu, bool destroySubmenu) {
+    return dropFound(findItem(menu, VellMpLoShort(mp1), VellMpHiShort(mp1)), destroySubmenu);
 }
 
 void fill(const Found& f, VellMenuItem* out) {
@@ -116,6 +119,9 @@ MRESULT menuProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case VMM_DELETEITEM:
     case VMM_REMOVEITEM:
         return dropItem(mp1, h, msg == VMM_DELETEITEM);
+    case VMM_DELETEITEMAT:
+        if (mp1 >= d->items.size()) return VMIT_ERROR;
+        return dropFound(Found{h, size_t(mp1), &d->items[mp1]}, true);
     case VMM_QUERYITEM: {
         Found f = found();
         if (!f.item || !mp2) return FALSE;

@@ -1,0 +1,110 @@
+// The folder's own pop-up menu: what the class adds to it and takes from it, the choices it
+// carries out itself, and where the help for its items (and the Group View's) comes from.
+#include "host/ws/help.h"
+#include "host/ws/menu.h"
+#include "shell/hooks.h"
+#include "shell/host_menu.h"
+#include "shell/library.h"
+#include "view/group_view.h"
+
+namespace {
+
+enum : ULONG {
+    EXMENU_OPEN_ADDITIONS = 16900,  // "~Group view", into the Open submenu
+    EXMENU_POPUP_ADDITIONS = 16904, // "Create ~group", "Create s~tandard groups"
+    EX_GROUP_VIEW_ITEM = 8193,
+    EX_FIRST_HELP_ITEM = 16896,
+    EX_LAST_HELP_ITEM = 21000,
+};
+
+// Puts the items of the library's menu template at the top of menu, in their order.
+void insertTemplate(HWND menu, ULONG templateId) {
+    if (!menu) return;
+    HWND source = VellLoadMenu(HWND_OBJECT, exLib.module, templateId);
+    if (!source) return;
+    // Last item first, each at position 0: the template's order at the top.
+    for (LONG pos = LONG(VellSendMsg(source, VMM_QUERYITEMCOUNT, 0, 0)) - 1; pos >= 0; --pos) {
+        MRESULT id = VellSendMsg(source, VMM_ITEMIDFROMPOSITION, MPARAM(pos), 0);
+        VellMenuItem item{};
+        if (id == VMIT_ERROR ||
+            !VellSendMsg(source, VMM_QUERYITEM, VellMpFromShorts(USHORT(id), FALSE), MPARAM(&item)))
+            continue;
+        char text[96] = "";
+        VellSendMsg(source, VMM_QUERYITEMTEXT, VellMpFromShorts(item.id, sizeof text), MPARAM(text));
+        item.style &= USHORT(~VMIS_SUBMENU); // these templates carry no submenus
+        item.submenu = 0;
+        item.position = 0;
+        VellSendMsg(menu, VMM_INSERTITEM, MPARAM(&item), MPARAM(text));
+    }
+    VellDestroyWindow(source);
+}
+
+bool isGroupView(HWND window) {
+    return window && VellSendMsg(window, VM_NULL, 1, 1) == MRESULT(EX_VIEW_IDENTIFICATION);
+}
+
+BOOL showHelp(ULONG panel) { return VellShowHelpPanel(exLib.module, EX_HELP_LIBRARY, panel) == 0 ? TRUE : FALSE; }
+
+} // namespace
+
+ULONG ExVantrel::vellFilterPopupMenu(ULONG flags, HWND owner, BOOL fromContainer) {
+    // A Vantrel folder is never copied.
+    return VellFolder::vellFilterPopupMenu(flags, owner, fromContainer) & ~EXHOST_MENU_COPY;
+}
+
+BOOL ExVantrel::vellModifyPopupMenu(HWND menu, HWND container, ULONG position) {
+    VellMenuItem open{};
+    if (VellSendMsg(menu, VMM_QUERYITEM, VellMpFromShorts(EXHOST_MI_OPEN, TRUE), MPARAM(&open)) && open.submenu)
+        insertTemplate(open.submenu, EXMENU_OPEN_ADDITIONS);
+    insertTemplate(menu, EXMENU_POPUP_ADDITIONS);
+    BOOL result = VellFolder::vellModifyPopupMenu(menu, container, position);
+    // Raised from a Group View: the view has its own sorting, selecting and refreshing.
+    HWND owner = VellQueryWindow(menu, VQW_OWNER);
+    HWND ownersOwner = owner ? VellQueryWindow(owner, VQW_OWNER) : 0;
+    HWND containerFrame = container ? VellQueryWindow(container, VQW_PARENT) : 0;
+    if (isGroupView(ownersOwner) || isGroupView(owner) || isGroupView(containerFrame))
+        for (USHORT id : {EXHOST_MI_SORT, EXHOST_MI_ARRANGE, EXHOST_MI_SELECT, EXHOST_MI_REFRESH})
+            VellSendMsg(menu, VMM_DELETEITEM, VellMpFromShorts(id, TRUE), 0);
+    return result;
+}
+
+BOOL ExVantrel::vellMenuItemSelected(HWND frame, ULONG menuId) {
+    switch (menuId) {
+    case EX_VIEW_GROUP:
+    case EX_GROUP_VIEW_ITEM:
+        return vellOpen(0, EX_VIEW_GROUP, 0) ? TRUE : FALSE;
+    case EXCMD_STANDARD_GROUPS:
+        ExStartStandardGroups(this);
+        return TRUE;
+    case EXCMD_CREATE_GROUP:
+        return exAddGroupAfter(nullptr, nullptr) ? TRUE : FALSE;
+    default:
+        return VellFolder::vellMenuItemSelected(frame, menuId);
+    }
+}
+
+BOOL ExVantrel::vellMenuItemHelpSelected(ULONG menuId) {
+    BOOL shown;
+    switch (menuId) {
+    case EXCMD_REFRESH:
+        shown = VellFolder::vellMenuItemHelpSelected(EXHOST_MI_REFRESH);
+        break;
+    case EXCMD_SELECT_ALL:
+        shown = VellFolder::vellMenuItemHelpSelected(EXHOST_MI_SELECTALL);
+        break;
+    case EXCMD_DESELECT_ALL:
+        shown = VellFolder::vellMenuItemHelpSelected(EXHOST_MI_DESELECTALL);
+        break;
+    case EXCMD_SORT_GROUPS:
+    case EXID_HIDE_ON_OPEN_ITEM:
+    case EXCMD_SORT_CONTENTS:
+        shown = showHelp(EXHELP_VIEW_MENU);
+        break;
+    default:
+        shown = menuId >= EX_FIRST_HELP_ITEM && menuId <= EX_LAST_HELP_ITEM
+                    ? showHelp(menuId)
+                    : VellFolder::vellMenuItemHelpSelected(menuId);
+        break;
+    }
+    return shown ? TRUE : showHelp(EXHELP_CLASS);
+}

@@ -1,0 +1,156 @@
+#include "host_menu_standin.h"
+
+#include <algorithm>
+
+#include "host/ws/dragdrop.h"
+#include "shell/ex_vantrel.h"
+
+namespace vtest {
+namespace {
+
+VellWndProc g_original = nullptr;
+std::vector<HostCommand> g_commands;
+ULONG g_contextMenus = 0;
+
+struct Entry {
+    USHORT id;
+    const char* text; // nullptr: separator
+    std::vector<Entry> sub;
+};
+
+void insert(HWND menu, const Entry& e) {
+    VellMenuItem item{VMIT_END, USHORT(e.text ? VMIS_TEXT : VMIS_SEPARATOR), 0, e.id, 0, 0};
+    if (!e.sub.empty()) {
+        HWND sub = VellCreateWindow(HWND_OBJECT, VC_MENU, "", 0, 0, 0, 0, 0, menu, e.id, nullptr);
+        for (const Entry& s : e.sub) insert(sub, s);
+        item.style |= VMIS_SUBMENU;
+        item.submenu = sub;
+    }
+    VellSendMsg(menu, VMM_INSERTITEM, MPARAM(&item), MPARAM(e.text));
+}
+
+constexpr ULONG MENU_COPY = 0x0002;
+
+MRESULT standIn(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == VM_CONTROL && VellMpLoShort(mp1) == VFID_CLIENT && VellMpHiShort(mp1) == VCN_CONTEXTMENU) {
+        auto* folder = static_cast<ExVantrel*>(VellQueryWindowPtr(frame, VWW_USER));
+        ++g_contextMenus;
+        if (!folder) return 0;
+        HWND client = VellWindowFromId(frame, VFID_CLIENT);
+        HWND menu = HostMenuStandIn::buildMenu(folder, 0, client, mp2 != 0);
+        VellPopupMenu(HWND_DESKTOP, frame, menu, 10, 10, 0, VPU_KEYBOARD | VPU_MOUSEBUTTON1);
+        return 0;
+    }
+    if (msg == VM_CONTROL && VellMpLoShort(mp1) == VFID_CLIENT && VellMpHiShort(mp1) == VCN_INITDRAG) {
+        // The host drags the selected object records (or the one pressed, when it is not selected).
+        auto* init = reinterpret_cast<VellCnrDragInit*>(mp2);
+        HWND client = init->hwndCnr;
+        std::vector<VellRecordCore*> dragged;
+        for (auto* r = reinterpret_cast<VellRecordCore*>(
+                 VellSendMsg(client, VCM_QUERYRECORDEMPHASIS, MPARAM(VCMA_FIRST), VCRA_SELECTED));
+             r; r = reinterpret_cast<VellRecordCore*>(VellSendMsg(client, VCM_QUERYRECORDEMPHASIS, MPARAM(r), VCRA_SELECTED)))
+            dragged.push_back(r);
+        if (std::find(dragged.begin(), dragged.end(), init->pRecord) == dragged.end()) dragged = {init->pRecord};
+        VellDragInfo* info = VellAllocDragInfo(ULONG(dragged.size()));
+        for (ULONG i = 0; i < dragged.size(); ++i) {
+            VellDragItem item{};
+            item.hwndItem = client;
+            item.ulItemID = uintptr_t(dragged[i]);
+            item.hstrType = VellCreateStrHandle("Program");
+            item.hstrRMF = VellCreateStrHandle(VDRMF_OBJECT);
+            item.fsSupportedOps = VDO_MOVEABLE | VDO_COPYABLE | VDO_LINKABLE;
+            VellSetDragItem(info, &item, i);
+        }
+        if (!VellDrag(client, info, nullptr, 0)) VellDeleteDragInfoStrHandles(info);
+        VellFreeDragInfo(info);
+        return 0;
+    }
+    if (msg == VM_COMMAND) {
+        g_commands.push_back({VellMpLoShort(mp1), mp2});
+        return 0;
+    }
+    return VellCallProc(g_original, frame, msg, mp1, mp2);
+}
+
+} // namespace
+
+void HostMenuStandIn::install() {
+    // A new message queue registers the built-in classes again: put the stand-in back under them.
+    VellClassInfo info{};
+    VellQueryClassInfo(VC_FRAME, &info);
+    if (info.proc == &standIn) return;
+    g_original = info.proc;
+    VellRegisterClass(VC_FRAME, &standIn, info.classStyle, info.cbWindowData);
+}
+
+HWND HostMenuStandIn::buildMenu(ExVantrel* folder, HWND owner, HWND container, bool forObjects) {
+    HWND menu = VellCreateWindow(HWND_OBJECT, VC_MENU, "", 0, 0, 0, 0, 0, owner, 0x8020, nullptr);
+    std::vector<Entry> entries;
+    if (forObjects) {
+        entries = {{0x7001, "~Open", {{0x7004, "~Program"}}},
+                   {0x7101, "Create ~shadow..."},
+                   {0x7102, "~Copy..."},
+                   {0x7103, "~Move..."},
+                   {0x7104, "~Delete..."},
+                   {17933, nullptr},
+                   {32787, "Help ~index"}};
+        for (const Entry& e : entries) insert(menu, e);
+        return menu;
+    }
+    ULONG flags = folder->vellFilterPopupMenu(0xFFFF, owner, TRUE);
+    entries = {{0x7001, "~Open", {{0x7001 + 1, "~Icon view"}, {0x7002 + 1, "~Settings"}}},
+               {503, "Refresh ~now"},
+               {4, "S~elect", {{0x7201, "Select ~all"}, {0x7202, "Dese~lect all"}}},
+               {5, "~Sort", {{0x7211, "by ~name"}}},
+               {309, "~Arrange"},
+               {17933, nullptr}};
+    if (flags & MENU_COPY) entries.push_back({0x7102, "~Copy..."});
+    entries.push_back({0x7103, "~Move..."});
+    entries.push_back({32809, "~Window", {{0x7301, "~Restore"}}});
+    entries.push_back({32772, "~Close"});
+    entries.push_back({17933, nullptr});
+    entries.push_back({32787, "Help ~index"});
+    for (const Entry& e : entries) insert(menu, e);
+    folder->vellModifyPopupMenu(menu, container, 0);
+    return menu;
+}
+
+std::vector<HostCommand>& HostMenuStandIn::commands() { return g_commands; }
+ULONG HostMenuStandIn::contextMenus() { return g_contextMenus; }
+void HostMenuStandIn::reset() {
+    g_commands.clear();
+    g_contextMenus = 0;
+}
+
+std::vector<std::string> menuTexts(HWND menu) {
+    std::vector<std::string> out;
+    ULONG n = ULONG(VellSendMsg(menu, VMM_QUERYITEMCOUNT, 0, 0));
+    for (ULONG pos = 0; pos < n; ++pos) {
+        USHORT id = USHORT(VellSendMsg(menu, VMM_ITEMIDFROMPOSITION, MPARAM(pos), 0));
+        VellMenuItem item{};
+        VellSendMsg(menu, VMM_QUERYITEM, VellMpFromShorts(id, FALSE), MPARAM(&item));
+        if (item.style & VMIS_SEPARATOR) {
+            out.emplace_back("-");
+            continue;
+        }
+        char text[128] = "";
+        VellSendMsg(menu, VMM_QUERYITEMTEXT, VellMpFromShorts(id, sizeof text), MPARAM(text));
+        out.emplace_back(std::string(text) + ((item.style & VMIS_SUBMENU) ? ">" : ""));
+    }
+    return out;
+}
+
+std::vector<USHORT> menuIds(HWND menu) {
+    std::vector<USHORT> out;
+    ULONG n = ULONG(VellSendMsg(menu, VMM_QUERYITEMCOUNT, 0, 0));
+    for (ULONG pos = 0; pos < n; ++pos) out.push_back(USHORT(VellSendMsg(menu, VMM_ITEMIDFROMPOSITION, MPARAM(pos), 0)));
+    return out;
+}
+
+HWND submenuOf(HWND menu, USHORT id) {
+    VellMenuItem item{};
+    if (!VellSendMsg(menu, VMM_QUERYITEM, VellMpFromShorts(id, TRUE), MPARAM(&item))) return 0;
+    return (item.style & VMIS_SUBMENU) ? item.submenu : 0;
+}
+
+} // namespace vtest
