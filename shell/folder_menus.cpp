@@ -3,7 +3,7 @@
 #include "host/ws/help.h"
 #include "host/ws/menu.h"
 #include "shell/hooks.h"
-#include "shell/host_menu.h"
+#include "host/shell/views.h"
 #include "shell/library.h"
 #include "view/group_view.h"
 
@@ -17,7 +17,8 @@ enum : ULONG {
     EX_LAST_HELP_ITEM = 21000,
 };
 
-// Puts the items of the library's menu template at the top of menu, in their order.
+// Puts the items of the library's menu template at the top of menu, in their order. (The host's
+// VellInsertModuleMenu is declared but has no definition yet.)
 void insertTemplate(HWND menu, ULONG templateId) {
     if (!menu) return;
     HWND source = VellLoadMenu(HWND_OBJECT, exLib.module, templateId);
@@ -49,12 +50,12 @@ BOOL showHelp(ULONG panel) { return VellShowHelpPanel(exLib.module, EX_HELP_LIBR
 
 ULONG ExVantrel::vellFilterPopupMenu(ULONG flags, HWND owner, BOOL fromContainer) {
     // A Vantrel folder is never copied.
-    return VellFolder::vellFilterPopupMenu(flags, owner, fromContainer) & ~EXHOST_MENU_COPY;
+    return VellFolder::vellFilterPopupMenu(flags, owner, fromContainer) & ~VELL_MENU_COPY;
 }
 
 BOOL ExVantrel::vellModifyPopupMenu(HWND menu, HWND container, ULONG position) {
     VellMenuItem open{};
-    if (VellSendMsg(menu, VMM_QUERYITEM, VellMpFromShorts(EXHOST_MI_OPEN, TRUE), MPARAM(&open)) && open.submenu)
+    if (VellSendMsg(menu, VMM_QUERYITEM, VellMpFromShorts(VELL_MI_OPEN, TRUE), MPARAM(&open)) && open.submenu)
         insertTemplate(open.submenu, EXMENU_OPEN_ADDITIONS);
     insertTemplate(menu, EXMENU_POPUP_ADDITIONS);
     BOOL result = VellFolder::vellModifyPopupMenu(menu, container, position);
@@ -63,7 +64,7 @@ BOOL ExVantrel::vellModifyPopupMenu(HWND menu, HWND container, ULONG position) {
     HWND ownersOwner = owner ? VellQueryWindow(owner, VQW_OWNER) : 0;
     HWND containerFrame = container ? VellQueryWindow(container, VQW_PARENT) : 0;
     if (isGroupView(ownersOwner) || isGroupView(owner) || isGroupView(containerFrame))
-        for (USHORT id : {EXHOST_MI_SORT, EXHOST_MI_ARRANGE, EXHOST_MI_SELECT, EXHOST_MI_REFRESH})
+        for (USHORT id : {VELL_MI_SORT, VELL_MI_ARRANGE, VELL_MI_SELECT, VELL_MI_REFRESH})
             VellSendMsg(menu, VMM_DELETEITEM, VellMpFromShorts(id, TRUE), 0);
     return result;
 }
@@ -87,13 +88,13 @@ BOOL ExVantrel::vellMenuItemHelpSelected(ULONG menuId) {
     BOOL shown;
     switch (menuId) {
     case EXCMD_REFRESH:
-        shown = VellFolder::vellMenuItemHelpSelected(EXHOST_MI_REFRESH);
+        shown = VellFolder::vellMenuItemHelpSelected(VELL_MI_REFRESH);
         break;
     case EXCMD_SELECT_ALL:
-        shown = VellFolder::vellMenuItemHelpSelected(EXHOST_MI_SELECTALL);
+        shown = VellFolder::vellMenuItemHelpSelected(VELL_MI_SELECTALL);
         break;
     case EXCMD_DESELECT_ALL:
-        shown = VellFolder::vellMenuItemHelpSelected(EXHOST_MI_DESELECTALL);
+        shown = VellFolder::vellMenuItemHelpSelected(VELL_MI_DESELECTALL);
         break;
     case EXCMD_SORT_GROUPS:
     case EXID_HIDE_ON_OPEN_ITEM:

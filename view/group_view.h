@@ -52,7 +52,6 @@ enum : ULONG {
     EXMENU_SELECTED_PULLDOWN = 16902,
     EXMENU_NOTHING_SELECTED = 16905,
     EXMENU_VIEW_PULLDOWN = 16908,
-    EXMENU_HOST_POPUP = 0x8020, // the host shell's object pop-up menu, which the pull-downs copy
 };
 
 // Private messages of the Group View beside the model's notifications (model/group_model.h).

@@ -1,6 +1,7 @@
 // The menu bar's pull-downs that are made as they open: "~Selected" (the group menu of the selected
 // groups, or a copy of the host's pop-up menu for the selected objects) and "~Folder" (a copy of
 // the host's pop-up menu for the folder, made once), and the initialisation of the view's menus.
+#include "host/shell/views.h"
 #include "host/ws/menu.h"
 #include "model/model.h"
 #include "view/group_view.h"
@@ -9,7 +10,8 @@ namespace {
 
 // Host items left out of the "~Folder" pull-down (the view has its own refresh, select and sort),
 // ended by 0: window submenu, refresh, select, sort, arrange, close.
-const USHORT FOLDER_EXCLUSIONS[] = {32809, 503, 4, 5, 309, 32772, 0};
+const USHORT FOLDER_EXCLUSIONS[] = {VELL_MI_WINDOW, VELL_MI_REFRESH, VELL_MI_SELECT, VELL_MI_SORT, VELL_MI_ARRANGE,
+                                    VELL_MI_CLOSE, 0};
 
 VellRecordCore* firstSelected(HWND pane) {
     return reinterpret_cast<VellRecordCore*>(
@@ -86,7 +88,7 @@ BOOL ExInitMenu(HWND frame, ExViewState* view, HWND menu, ULONG id) {
         VellSendMsg(menu, VMM_SETITEMATTR, VellMpFromShorts(EXID_HIDE_ON_OPEN_ITEM, TRUE),
                     VellMpFromShorts(VMIA_CHECKED, view->folder->exQueryHideOnOpen() ? VMIA_CHECKED : 0));
         return TRUE;
-    case EXMENU_HOST_POPUP:
+    case VELL_MENU_OBJECTPOPUP:
         if (view->fillSelectedPending || view->fillFolderPending) {
             HWND bar = VellWindowFromId(frame, VFID_MENU);
             ExHidePopup(menu);

@@ -10,7 +10,6 @@ namespace {
 
 VellWndProc g_original = nullptr;
 std::vector<HostCommand> g_commands;
-ULONG g_contextMenus = 0;
 
 struct Entry {
     USHORT id;
@@ -32,17 +31,9 @@ void insert(HWND menu, const Entry& e) {
 constexpr ULONG MENU_COPY = 0x0002;
 
 MRESULT standIn(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == VM_CONTROL && VellMpLoShort(mp1) == VFID_CLIENT && VellMpHiShort(mp1) == VCN_CONTEXTMENU) {
-        auto* folder = static_cast<ExVantrel*>(VellQueryWindowPtr(frame, VWW_USER));
-        ++g_contextMenus;
-        if (!folder) return 0;
-        HWND client = VellWindowFromId(frame, VFID_CLIENT);
-        HWND menu = HostMenuStandIn::buildMenu(folder, 0, client, mp2 != 0);
-        VellPopupMenu(HWND_DESKTOP, frame, menu, 10, 10, 0, VPU_KEYBOARD | VPU_MOUSEBUTTON1);
-        return 0;
-    }
     if (msg == VM_CONTROL && VellMpLoShort(mp1) == VFID_CLIENT && VellMpHiShort(mp1) == VCN_INITDRAG) {
-        // The host drags the selected object records (or the one pressed, when it is not selected).
+        // The host's view handling promises to drag the selected object records but does not yet:
+        // this does it the same way (the record pressed alone when it is not selected).
         auto* init = reinterpret_cast<VellCnrDragInit*>(mp2);
         HWND client = init->hwndCnr;
         std::vector<VellRecordCore*> dragged;
@@ -116,11 +107,7 @@ HWND HostMenuStandIn::buildMenu(ExVantrel* folder, HWND owner, HWND container, b
 }
 
 std::vector<HostCommand>& HostMenuStandIn::commands() { return g_commands; }
-ULONG HostMenuStandIn::contextMenus() { return g_contextMenus; }
-void HostMenuStandIn::reset() {
-    g_commands.clear();
-    g_contextMenus = 0;
-}
+void HostMenuStandIn::reset() { g_commands.clear(); }
 
 std::vector<std::string> menuTexts(HWND menu) {
     std::vector<std::string> out;

@@ -1,8 +1,8 @@
 #pragma once
-// A stand-in for the host shell's handling of view frames where the commands tests need it: the
-// object pop-up menu (id 0x8020) built on a context-menu request from the contents pane, shaped by
-// the folder's menu hooks like the host shapes it, and the commands that reach the host recorded.
-// Installed under the frame class before the first Group View of the process opens.
+// What the commands tests need of the host beside its own view handling (it sits under the host's
+// view frame procedure, in the frame class): a recorder of the commands that pass the host
+// unhandled, the object drag from the client that the host does not start yet, and a pop-up menu
+// shaped like the host's object menu to run the folder's menu hooks on.
 #include <string>
 #include <vector>
 
@@ -25,9 +25,8 @@ public:
     // The host's pop-up menu as the host would build it: for objects (forObjects) or for the
     // folder's background, with the folder's filter and modify hooks applied (owner as given).
     static HWND buildMenu(ExVantrel* folder, HWND owner, HWND container, bool forObjects);
-    // Commands and context-menu requests that reached the host since the last reset.
+    // Commands that passed the host's view handling since the last reset.
     static std::vector<HostCommand>& commands();
-    static ULONG contextMenus();
     static void reset();
 };
 

@@ -2,7 +2,10 @@
 // "~Selected" and "~Folder" pull-downs built from the host's pop-up menu, a menu near the screen's
 // right edge.
 #include "commands_fixture.h"
+#include <algorithm>
+
 #include "host/objects/objects.h"
+#include "host/shell/views.h"
 #include "host/ws/input.h"
 
 namespace vtest {
@@ -139,36 +142,42 @@ TEST_F(CommandsTest, TheSelectedPulldownShowsWhatTheLastFocusedPaneSelected) {
     EXPECT_EQ(members(tools), std::vector<std::string>{"X"});
     // Objects selected, the contents pane focused last: the host's menu for them, copied.
     VellSendMsg(frame, VM_CONTROL, VellMpFromShorts(USHORT(VFID_CLIENT), VCN_SETFOCUS), 0);
-    HostMenuStandIn::reset();
     p = pulldown();
-    EXPECT_EQ(HostMenuStandIn::contextMenus(), 1u);
     EXPECT_EQ(VellQueryWindowULong(p, VWW_ID), EXMENU_SELECTED_COPY);
-    EXPECT_EQ(menuTexts(p), (std::vector<std::string>{"~Open>", "Create ~shadow...", "~Copy...", "~Move...",
-                                                      "~Delete...", "-", "Help ~index"}));
-    // Its commands go to the host.
-    choose(p, 0x7103);
-    ASSERT_EQ(HostMenuStandIn::commands().size(), 1u);
-    EXPECT_EQ(HostMenuStandIn::commands()[0].id, 0x7103);
-    // The host's own pop-up never showed, and a later pop-up of the host's is its own again.
+    std::vector<USHORT> ids = menuIds(p);
+    for (USHORT id : {VELL_MI_OPEN, VELL_MI_CREATESHADOW, VELL_MI_DELETE, VELL_MI_HELPINDEX})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
     EXPECT_EQ(stateOf(frame)->fillSelectedPending, FALSE);
+    // Its commands are the host's, for the selected objects: a shadow of X joins the folder.
+    size_t before = 0;
+    for (VellObject* o = folder->vellQueryContent(nullptr); o; o = folder->vellQueryContent(o)) ++before;
+    choose(p, VELL_MI_CREATESHADOW);
+    size_t after = 0;
+    for (VellObject* o = folder->vellQueryContent(nullptr); o; o = folder->vellQueryContent(o)) ++after;
+    EXPECT_EQ(after, before + 1);
 }
 
 TEST_F(CommandsTest, TheFolderPulldownLeavesOutTheHostsViewItemsAndIsFilledOnce) {
     HWND frame = open();
     HWND bar = VellWindowFromId(frame, VFID_MENU);
-    HostMenuStandIn::reset();
     ASSERT_TRUE(VellInputMenuItem(bar, EXMENU_FOLDER_PULLDOWN));
     HWND p = submenuOf(bar, EXMENU_FOLDER_PULLDOWN);
-    const std::vector<std::string> expected{"Create ~group", "Create s~tandard groups", "~Open>", "-",
-                                            "~Move...", "-", "Help ~index"};
-    EXPECT_EQ(menuTexts(p), expected) << "no window, refresh, select, sort, arrange, close or copy items";
-    EXPECT_EQ(menuTexts(submenuOf(p, 0x7001)).at(0), "~Group view");
-    EXPECT_EQ(HostMenuStandIn::contextMenus(), 1u);
+    EXPECT_EQ(VellQueryWindowULong(p, VWW_ID), EXMENU_FOLDER_COPY);
+    std::vector<std::string> texts = menuTexts(p);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3),
+              (std::vector<std::string>{"Create ~group", "Create s~tandard groups", "~Open>"}));
+    EXPECT_EQ(menuTexts(submenuOf(p, VELL_MI_OPEN)).at(0), "~Group view");
+    for (USHORT id : {VELL_MI_WINDOW, VELL_MI_REFRESH, VELL_MI_SELECT, VELL_MI_SORT, VELL_MI_ARRANGE, VELL_MI_CLOSE,
+                      VELL_MI_COPY})
+        EXPECT_EQ(VellSendMsg(p, VMM_ITEMPOSITIONFROMID, VellMpFromShorts(id, TRUE), 0), VMIT_ERROR) << id;
     VellDismissMenu(p);
+    // Filled once: what the copy holds stays as it is on later openings.
+    VellSendMsg(p, VMM_DELETEITEM, VellMpFromShorts(VELL_MI_HELPINDEX, FALSE), 0);
+    std::vector<std::string> kept = menuTexts(p);
     ASSERT_TRUE(VellInputMenuItem(bar, EXMENU_FOLDER_PULLDOWN));
     EXPECT_EQ(submenuOf(bar, EXMENU_FOLDER_PULLDOWN), p);
-    EXPECT_EQ(menuTexts(p), expected);
-    EXPECT_EQ(HostMenuStandIn::contextMenus(), 1u) << "filled once";
+    EXPECT_EQ(menuTexts(p), kept);
     // "Create ~group" there appends a group: no menu record.
     size_t before = groupTitles().size();
     choose(p, EXCMD_CREATE_GROUP);
