@@ -24,15 +24,6 @@ VellObject* objectOf(VellDragItem* item) {
     return record ? VellQueryObject(VellQueryRecordObject(record)) : nullptr;
 }
 
-// What the host's folder answers for host objects when it has no answer of its own: a drop the
-// keys' operation would carry out (no key: move), never the folder into itself.
-MRESULT hostObjectsAnswer(ExVantrel* folder, VellDragInfo* info) {
-    for (ULONG i = 0, n = VellQueryDragItemCount(info); i < n; ++i)
-        if (objectOf(VellQueryDragItemPtr(info, i)) == folder) return VellMrFromDragOver(VDOR_NODROP, VDO_MOVE);
-    USHORT op = info->usOperation == VDO_DEFAULT ? USHORT(VDO_MOVE) : info->usOperation;
-    return VellMrFromDragOver(VDOR_DROP, op);
-}
-
 } // namespace
 
 MRESULT ExVantrel::vellDragOver(HWND container, void* dragInfo) {
@@ -45,7 +36,6 @@ MRESULT ExVantrel::vellDragOver(HWND container, void* dragInfo) {
             return VellMrFromDragOver(VDOR_DROP, VDO_MOVE);
     }
     MRESULT answer = VellFolder::vellDragOver(container, dragInfo);
-    if (answer == 0) answer = hostObjectsAnswer(this, info);
     USHORT indicator = VellMpLoShort(answer), operation = VellMpHiShort(answer);
     // Only host objects may come in: anything else refuses the whole drag.
     for (ULONG i = 0, n = VellQueryDragItemCount(info); indicator == VDOR_DROP && i < n; ++i)

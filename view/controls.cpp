@@ -82,15 +82,9 @@ MRESULT contentsDragAfter(HWND frame, ExViewState* view, MPARAM data) {
     return answer;
 }
 
-// Drags over the contents pane's background go to the folder. The host's view handling routes them
-// to the folder's methods; where it answers nothing at all, the folder is asked directly.
 MRESULT contentsDragOver(HWND frame, ExViewState* view, USHORT code, MPARAM data) {
     view->contentsDragAfterRecord = nullptr;
-    MRESULT answer = passOn(frame, code, data);
-    auto* n = reinterpret_cast<const VellCnrDragInfo*>(data);
-    if (code == VCN_DRAGOVER && answer == 0 && n && !n->pRecord)
-        return view->folder->vellDragOver(view->contentsPane, n->pDragInfo);
-    return answer;
+    return passOn(frame, code, data);
 }
 
 MRESULT contentsDrop(HWND frame, ExViewState* view, MPARAM data) {
@@ -99,10 +93,8 @@ MRESULT contentsDrop(HWND frame, ExViewState* view, MPARAM data) {
     if (info && info->hwndSource == view->contentsPane && info->usOperation == VDO_MOVE &&
         view->contentsDragAfterRecord && n->pRecord)
         return view->folder->vellDrop(view->contentsPane, info, VellQueryDragItemPtr(info, 0));
-    MRESULT result = passOn(frame, VCN_DROP, data);
-    if (result == VDRR_NONE && info && (!n->pRecord || view->contentsDragAfterRecord))
-        return view->folder->vellDrop(view->contentsPane, info, VellQueryDragItemPtr(info, 0));
-    return result;
+    // The host hands drops on the pane to the object under the pointer, the folder on the background.
+    return passOn(frame, VCN_DROP, data);
 }
 
 } // namespace

@@ -1,8 +1,5 @@
 #include "host_menu_standin.h"
 
-#include <algorithm>
-
-#include "host/ws/dragdrop.h"
 #include "shell/ex_vantrel.h"
 
 namespace vtest {
@@ -31,31 +28,6 @@ void insert(HWND menu, const Entry& e) {
 constexpr ULONG MENU_COPY = 0x0002;
 
 MRESULT standIn(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == VM_CONTROL && VellMpLoShort(mp1) == VFID_CLIENT && VellMpHiShort(mp1) == VCN_INITDRAG) {
-        // The host's view handling promises to drag the selected object records but does not yet:
-        // this does it the same way (the record pressed alone when it is not selected).
-        auto* init = reinterpret_cast<VellCnrDragInit*>(mp2);
-        HWND client = init->hwndCnr;
-        std::vector<VellRecordCore*> dragged;
-        for (auto* r = reinterpret_cast<VellRecordCore*>(
-                 VellSendMsg(client, VCM_QUERYRECORDEMPHASIS, MPARAM(VCMA_FIRST), VCRA_SELECTED));
-             r; r = reinterpret_cast<VellRecordCore*>(VellSendMsg(client, VCM_QUERYRECORDEMPHASIS, MPARAM(r), VCRA_SELECTED)))
-            dragged.push_back(r);
-        if (std::find(dragged.begin(), dragged.end(), init->pRecord) == dragged.end()) dragged = {init->pRecord};
-        VellDragInfo* info = VellAllocDragInfo(ULONG(dragged.size()));
-        for (ULONG i = 0; i < dragged.size(); ++i) {
-            VellDragItem item{};
-            item.hwndItem = client;
-            item.ulItemID = uintptr_t(dragged[i]);
-            item.hstrType = VellCreateStrHandle("Program");
-            item.hstrRMF = VellCreateStrHandle(VDRMF_OBJECT);
-            item.fsSupportedOps = VDO_MOVEABLE | VDO_COPYABLE | VDO_LINKABLE;
-            VellSetDragItem(info, &item, i);
-        }
-        if (!VellDrag(client, info, nullptr, 0)) VellDeleteDragInfoStrHandles(info);
-        VellFreeDragInfo(info);
-        return 0;
-    }
     if (msg == VM_COMMAND) {
         g_commands.push_back({VellMpLoShort(mp1), mp2});
         return 0;

@@ -1,8 +1,7 @@
 #pragma once
 // What the commands tests need of the host beside its own view handling (it sits under the host's
 // view frame procedure, in the frame class): a recorder of the commands that pass the host
-// unhandled, the object drag from the client that the host does not start yet, and a pop-up menu
-// shaped like the host's object menu to run the folder's menu hooks on.
+// unhandled, and a pop-up menu shaped like the host's object menu to run the folder's menu hooks on.
 #include <string>
 #include <vector>
 
