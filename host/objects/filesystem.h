@@ -58,8 +58,8 @@ public:
     ULONG vellQueryDefaultView() override;
     // Host objects dropped on the folder (items rendered <DRM_OBJECT,DRF_OBJECT>, files from other
     // programs included) are moved (Shift), copied (Ctrl) or shadowed (Ctrl+Shift) into it; the
-    // default operation moves within one file system and copies across, and makes a new object
-    // from a template. The trash folder deletes what is dropped on it. A folder is never dropped
+    // default operation moves within one file system and copies across (files from another
+    // program are always copied by default), and makes a new object from a template. The trash folder deletes what is dropped on it. A folder is never dropped
     // into itself or below itself. vellDrop handles every item of the drag (the item argument is
     // not needed) and deletes the drag's string handles.
     MRESULT vellDragOver(HWND container, void* dragInfo) override;

@@ -45,9 +45,12 @@ bool holds(VellObject* o, VellFolder* f) {
     return false;
 }
 
-// The operation a drag means for one object here.
-USHORT operationFor(VellFolder* here, VellObject* o, USHORT asked) {
+// The operation a drag means for one object here. Files from another program are copied by
+// default: that program is told its files were copied, so they stay where they are.
+USHORT operationFor(VellFolder* here, VellObject* o, const VellDragInfo* info) {
+    USHORT asked = info->usOperation;
     if (asked != VDO_DEFAULT) return asked;
+    if (!info->hwndSource) return VDO_COPY;
     if (o->vellQueryStyle() & VELL_STYLE_TEMPLATE) return VDO_CREATE;
     auto* file = dynamic_cast<VellFileSystem*>(o);
     if (!file) return VDO_MOVE; // abstract objects live in the profile: a move is always cheap
@@ -79,9 +82,9 @@ MRESULT VellFolder::vellDragOver(HWND, void* dragInfo) {
             if ((o->vellQueryStyle() & VELL_STYLE_NODELETE) || holds(o, this)) return VellMrFromDragOver(VDOR_NODROP, 0);
         return VellMrFromDragOver(VDOR_DROP, VDO_MOVE);
     }
-    USHORT shown = operationFor(this, objs.front(), info->usOperation);
+    USHORT shown = operationFor(this, objs.front(), info);
     for (VellObject* o : objs)
-        if (!allowed(this, o, operationFor(this, o, info->usOperation))) return VellMrFromDragOver(VDOR_NODROPOP, shown);
+        if (!allowed(this, o, operationFor(this, o, info))) return VellMrFromDragOver(VDOR_NODROPOP, shown);
     return VellMrFromDragOver(VDOR_DROP, shown);
 }
 
@@ -97,7 +100,7 @@ MRESULT VellFolder::vellDrop(HWND, void* dragInfo, void*) {
             failed |= holds(o, this) || !o->vellDelete();
             continue;
         }
-        USHORT op = operationFor(this, o, info->usOperation);
+        USHORT op = operationFor(this, o, info);
         if (!allowed(this, o, op)) {
             failed = true;
             continue;

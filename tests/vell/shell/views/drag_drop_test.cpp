@@ -3,7 +3,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QListView>
+#include <QMimeData>
+#include <QUrl>
+#include <fstream>
+#include <memory>
+
 #include "host/objects/standard_ids.h"
+#include "vell/ws/peer.h"
 #include "host/ws/dragdrop.h"
 #include "vell/shell/views/views_fixture.h"
 #include "vell/sys/other_fs.h"
@@ -103,6 +112,36 @@ TEST_F(DragDrop, TheDefaultCopiesAcrossFileSystems) {
     ASSERT_TRUE(drag(ca, "far.txt", co, 0));
     EXPECT_TRUE(fs::exists(a->vellQueryPath() + "/far.txt"));
     EXPECT_TRUE(fs::exists(other.path() + "/far.txt"));
+}
+
+// Files another program drags in (text/uri-list) are copied into the folder under the pointer;
+// that program keeps its files.
+TEST_F(DragDrop, FilesFromAnotherProgramAreCopiedIn) {
+    vtest::TempDir elsewhere("other-program");
+    std::vector<std::string> paths;
+    for (const char* n : {"song.ogg", "letter.txt"}) {
+        paths.push_back(elsewhere.path() + "/" + n);
+        std::ofstream(paths.back()) << n;
+    }
+    VellFolder* a = makeFolder("A");
+    HWND ca = clientOf(openView(a));
+    auto* view = qobject_cast<QListView*>(vell::ws::peerOf(ca));
+    ASSERT_NE(view, nullptr);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(paths[0])), QUrl::fromLocalFile(QString::fromStdString(paths[1]))});
+    QPoint at(view->viewport()->width() - 8, view->viewport()->height() - 8); // the background
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::string name = paths[i].substr(paths[i].rfind('/') + 1);
+        EXPECT_TRUE(fs::exists(a->vellQueryPath() + "/" + name)) << name;
+        EXPECT_TRUE(fs::exists(paths[i])) << "the other program keeps " << name;
+    }
+    EXPECT_TRUE(vtest::runQtUntil([&] { return shows(ca, "song.ogg") && shows(ca, "letter.txt"); }));
 }
 
 // What a folder answers over a drag, without a drag running: a table of drags.
