@@ -17,6 +17,7 @@
 
 #include "host/objects/objects.h"
 #include "host/sys/profile.h"
+#include "host/ws/menu.h"
 #include "host/ws/ws.h"
 #include "vell/shell/standard_objects.h"
 #include "view/group_view.h"
@@ -143,6 +144,35 @@ int main(int argc, char** argv) {
     VellInputButton(bar, VINPUT_BUTTON1, 300 - b.x, 40, FALSE, 0);
     run(800);
     shoot("groupview_dragged.png", frame);
+
+    // The group record menu of another group, with its "~Selected contents" submenu open for the
+    // first object of the contents pane.
+    HWND groups = VellWindowFromId(frame, EXID_GROUP_PANE);
+    HWND shown = VellWindowFromId(frame, VFID_CLIENT);
+    if (auto* first = reinterpret_cast<VellRecordCore*>(
+            VellSendMsg(shown, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QFIRST, VCMA_ITEMORDER))))
+        VellSendMsg(shown, VCM_SETRECORDEMPHASIS, MPARAM(first), VellMpFromShorts(TRUE, VCRA_SELECTED));
+    VellRecordCore* target = nullptr;
+    for (auto* r = reinterpret_cast<VellRecordCore*>(
+             VellSendMsg(groups, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QFIRST, VCMA_ITEMORDER)));
+         r; r = reinterpret_cast<VellRecordCore*>(
+                VellSendMsg(groups, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(VCMA_QNEXT, VCMA_ITEMORDER))))
+        if (reinterpret_cast<ExGroupRecord*>(r)->group == groupTitled(folder, "Help")) target = r;
+    VellRect rc{};
+    if (target && VellSendMsg(groups, VCM_QUERYRECORDRECT, MPARAM(&rc), MPARAM(target))) {
+        VellInputMouseMove(groups, (rc.xLeft + rc.xRight) / 2, (rc.yTop + rc.yBottom) / 2, 0);
+        VellSendMsg(frame, VM_CONTROL, VellMpFromShorts(EXID_GROUP_PANE, VCN_CONTEXTMENU), MPARAM(target));
+        run(500);
+        if (HWND menu = VellWindowFromId(HWND_OBJECT, EXMENU_GROUP_RECORD)) {
+            VellInputMenuItem(menu, EXMENU_SELECTED_CONTENTS);
+            run(800);
+            shoot("groupview_menu.png", frame);
+            VellDismissMenu(menu);
+        } else {
+            std::fprintf(stderr, "view_demo: no group record menu\n");
+            ++g_failures;
+        }
+    }
     VellDestroyWindow(frame);
     run(300);
 
