@@ -30,8 +30,11 @@ VellObject* objectOfItem(VellDragItem* item) {
 
 // The member an object dropped from anywhere becomes, by the drop's operation; NULL when there is
 // none (an operation not known here, or the host did not deliver it).
-VellObject* newMember(ExVantrel* folder, VellObject* object, USHORT operation) {
+VellObject* newMember(ExVantrel* folder, VellObject* object, USHORT operation, bool fromOtherProgram) {
     if (!object) return nullptr;
+    // Files another program drags in are copied unless a move is asked for, as the host's folders
+    // take them: that program keeps what it dragged.
+    if (operation == VDO_DEFAULT && fromOtherProgram) operation = VDO_COPY;
     switch (operation) {
     case VDO_COPY:
         return object->vellCopy(folder, TRUE);
@@ -88,7 +91,7 @@ void dropMembers(ExViewState* view, HWND contentsPane, VellDragInfo* info, VellR
             continue;
         }
         if (op == VDO_UNKNOWN) continue;
-        VellObject* made = newMember(folder, o, op);
+        VellObject* made = newMember(folder, o, op, info->hwndSource == 0);
         if (!EX_ASSERT_NONNULL(made, LOC_DROP)) continue;
         // A member already (dropped on its own group): it keeps its place unless one is asked for.
         if (!folder->exGroupObjectListIncludes(target, made->vellQueryHandle())) folder->exAddObjectToGroup(made, target);

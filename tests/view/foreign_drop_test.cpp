@@ -1,5 +1,5 @@
-// Files another program drags in (text/uri-list) dropped on a group record: they move into the
-// folder and join that group, as objects from another folder do.
+// Files another program drags in (text/uri-list) dropped on a group record: without a modifier key
+// they are copied into the folder (that program keeps them) and the copies join that group.
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QListView>
@@ -34,7 +34,7 @@ std::unique_ptr<QDropEvent> deliver(HWND pane, VellRecordCore* record, QEvent::T
     return e;
 }
 
-TEST_F(ForeignDropTest, TwoFilesFromAnotherProgramDroppedOnAGroupRecordMoveInAndJoinThatGroup) {
+TEST_F(ForeignDropTest, TwoFilesFromAnotherProgramDroppedOnAGroupRecordAreCopiedInAndJoinThatGroup) {
     Group* tools = addGroup("Tools");
     Group* misc = folder->exQueryMiscGroup();
     TempDir elsewhere("foreign");
@@ -58,7 +58,7 @@ TEST_F(ForeignDropTest, TwoFilesFromAnotherProgramDroppedOnAGroupRecordMoveInAnd
     EXPECT_EQ(members(tools), (std::vector<std::string>{"notes.txt", "photo.png"}));
     EXPECT_TRUE(members(misc).empty()) << "they join the group they were dropped on, and no other";
     for (const std::string& p : paths) {
-        EXPECT_FALSE(std::filesystem::exists(p)) << p;
+        EXPECT_TRUE(std::filesystem::exists(p)) << p;
         std::string name = p.substr(p.find_last_of('/') + 1);
         EXPECT_TRUE(std::filesystem::exists(folder->vellQueryPath() + "/" + name)) << name;
     }
