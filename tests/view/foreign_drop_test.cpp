@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "commands_fixture.h"
+#include "host/ws/dragdrop.h"
 #include "support/temp_home.h"
 #include "vell/ws/peer.h"
 
@@ -62,6 +63,47 @@ TEST_F(ForeignDropTest, TwoFilesFromAnotherProgramDroppedOnAGroupRecordAreCopied
         std::string name = p.substr(p.find_last_of('/') + 1);
         EXPECT_TRUE(std::filesystem::exists(folder->vellQueryPath() + "/" + name)) << name;
     }
+}
+
+} // namespace
+} // namespace vtest
+
+namespace vtest {
+namespace {
+
+// A drop into the contents pane (the host hands it to the folder's drop method) that a memory
+// fault ends: -1, its batch closed, its string handles gone, the pane showing again.
+TEST_F(ForeignDropTest, ADropEndedByAFaultClosesItsBatchAndShowsThePaneAgain) {
+    Group* misc = folder->exQueryMiscGroup();
+    VellObject* good = objectInFolder("Good");
+    VellObject* faulty = testProgram("Faulty");
+    HWND frame = open();
+    display(frame, misc);
+    settle();
+    VellDragInfo* info = VellAllocDragInfo(2);
+    info->usOperation = VDO_COPY;
+    info->hwndSource = contentsPane(frame);
+    ULONG i = 0;
+    for (VellObject* o : {good, faulty}) {
+        VellDragItem item{};
+        item.hwndItem = contentsPane(frame);
+        item.ulItemID = uintptr_t(objectRecord(o));
+        item.hstrRMF = VellCreateStrHandle(VDRMF_OBJECT);
+        VellSetDragItem(info, &item, i++);
+    }
+    HSTR rmf = VellQueryDragItemPtr(info, 0)->hstrRMF;
+    TestProgramControls::faultNow = true;
+    MRESULT result = folder->vellDrop(contentsPane(frame), info, VellQueryDragItemPtr(info, 0));
+    TestProgramControls::faultNow = false;
+    settle();
+    EXPECT_EQ(LONG(result), -1);
+    EXPECT_FALSE(folder->exAreChangesInProgress());
+    EXPECT_TRUE(VellIsWindowVisible(contentsPane(frame)));
+    EXPECT_EQ(VellQueryStrHandle(rmf, 0, nullptr), 0u) << "the drop's strings are deleted";
+    // The copy made before the fault joined the displayed group and shows.
+    EXPECT_EQ(members(misc).size(), 3u);
+    EXPECT_EQ(texts(contentsPane(frame)).size(), 3u);
+    VellFreeDragInfo(info);
 }
 
 } // namespace
