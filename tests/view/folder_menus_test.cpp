@@ -92,6 +92,27 @@ TEST_F(FolderMenusTest, MenuHelpShowsTheItemsPanelOrFallsBackToTheClassPanel) {
     }
 }
 
+TEST_F(FolderMenusTest, HelpOnThePanesShowsTheirPanelsAndOnAnObjectItsOwn) {
+    VellObject* x = objectInFolder("X");
+    HWND frame = open();
+    VellSendMsg(frame, VM_CONTROL, VellMpFromShorts(EXID_GROUP_PANE, VCN_HELP), 0);
+    EXPECT_EQ(VellQueryHelpPanel(), 17920u);
+    VellSendMsg(frame, VM_CONTROL, VellMpFromShorts(USHORT(VFID_CLIENT), VCN_HELP), 0);
+    EXPECT_EQ(VellQueryHelpPanel(), 32776u);
+    ULONG panel = 0;
+    char library[260] = "";
+    bool hasHelp = x->vellQueryDefaultHelp(&panel, library);
+    boxes->clear();
+    VellSendMsg(frame, VM_CONTROL, VellMpFromShorts(USHORT(VFID_CLIENT), VCN_HELP), MPARAM(objectRecord(x)));
+    if (hasHelp) {
+        EXPECT_EQ(boxes->count(), 0u);
+    } else {
+        // No default help for the object: reported, and nothing else is shown.
+        EXPECT_EQ(boxes->count(), 1u);
+        EXPECT_EQ(VellQueryHelpPanel(), 32776u);
+    }
+}
+
 TEST_F(FolderMenusTest, ObjectsDroppedOnTheFolderJoinTheMiscGroup) {
     Group* tools = addGroup("Tools");
     Group* misc = folder->exQueryMiscGroup();
