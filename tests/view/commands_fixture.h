@@ -1,6 +1,8 @@
 #pragma once
 // A Group View with the host's pop-up menu stood in for, and helpers that act as the user does on
 // it: selecting records, asking for a group menu, choosing items, reading the view's state.
+#include <sys/mman.h>
+
 #include <atomic>
 #include <map>
 #include <string>
@@ -19,11 +21,17 @@ struct TestProgramControls {
     static inline std::atomic<bool> faultNow{false};
     static inline std::atomic<ULONG> extraStyle{0};
 };
+// A page that faults on every access: a real memory fault, where a store through a null pointer
+// would be undefined behaviour the sanitizer build stops at first.
+inline volatile int* noAccessPage() {
+    static void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return static_cast<volatile int*>(page);
+}
 class TestProgram : public VellProgram {
 public:
     using VellProgram::VellProgram;
     ULONG vellQueryStyle() override {
-        if (TestProgramControls::faultNow) *static_cast<volatile int*>(nullptr) = 1;
+        if (TestProgramControls::faultNow) *noAccessPage() = 1;
         return VellProgram::vellQueryStyle() | TestProgramControls::extraStyle;
     }
 };

@@ -11,7 +11,16 @@
 using namespace vellmodel;
 
 VellObject::VellObject(M_VellObject* classObject) : impl_(new Impl) { impl_->cls = classObject; }
-VellObject::~VellObject() { delete impl_; }
+VellObject::~VellObject() {
+    // Record items are the object model's own (vellCnrInsertObject makes them); a record still
+    // standing in a container when the object goes has its item freed with the object.
+    for (VellUseItem* u = impl_->useList; u;) {
+        VellUseItem* next = u->next;
+        if (u->type == VELL_USAGE_RECORD) delete reinterpret_cast<VellRecordUseItem*>(u);
+        u = next;
+    }
+    delete impl_;
+}
 
 M_VellObject* VellObject::vellGetClass() const { return impl_->cls; }
 const char* VellObject::vellGetClassName() const { return impl_->cls ? impl_->cls->vellGetName() : ""; }
