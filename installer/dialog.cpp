@@ -44,16 +44,16 @@ void install(HWND dlg, DialogContext* ctx) {
 } // namespace
 
 ULONG BoxPrompter::show(HWND owner, Msg m, const std::string& text) {
-    const MessageSpec& spec = messageSpec(m);
+    const MessageForm& form = messageForm(m);
     VellMsgBox box;
     box.parent = HWND_DESKTOP;
     box.owner = owner;
     box.caption = kCaption;
     box.text = text.c_str();
     box.id = 0;
-    box.buttons = spec.buttons;
-    box.icon = spec.icon;
-    box.defaultButton = spec.defaultButton;
+    box.buttons = form.buttons;
+    box.icon = form.icon;
+    box.defaultButton = form.defaultButton;
     box.movable = TRUE;
     return VellShowMessageBox(&box);
 }

@@ -20,7 +20,7 @@ const char* const kUsage =
 
 ULONG StreamPrompter::show(HWND, Msg m, const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
-    if (messageSpec(m).buttons != VELL_MB_YES_NO) return VELL_MBID_ENTER;
+    if (messageForm(m).buttons != VELL_MB_YES_NO) return VELL_MBID_ENTER;
     if (yes_) return VELL_MBID_YES;
     std::fprintf(stderr, "vantrelinst: not confirmed (--yes answers Yes)\n");
     return VELL_MBID_NO;

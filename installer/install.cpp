@@ -96,9 +96,9 @@ struct Busy {
 } // namespace
 
 // The formats are the fixed texts of messages.h: "%s" for the first, "%u" twice for the second.
-std::string FormatMessage(Msg m, const std::string& arg) { return format(messageSpec(m).format, arg.c_str()); }
+std::string FormatMessage(Msg m, const std::string& arg) { return format(messageForm(m).format, arg.c_str()); }
 
-std::string FormatMessage(Msg m, unsigned code) { return format(messageSpec(m).format, code, code); }
+std::string FormatMessage(Msg m, unsigned code) { return format(messageForm(m).format, code, code); }
 
 std::string LibraryInFolder(const std::string& folder) {
     if (!folder.empty() && folder.back() == '/') return folder + kFileName;
@@ -114,7 +114,7 @@ bool Install(Prompter& p, HWND owner, const std::string& library) {
         Busy wait(p);
         if (!VellClientRegisterClass(kClassName, moduleForShell(library).c_str())) {
             std::string why = VellClientErrorText();
-            failure(p, owner, Msg::RegisterFailed, messageSpec(Msg::RegisterFailed).format, why);
+            failure(p, owner, Msg::RegisterFailed, messageForm(Msg::RegisterFailed).format, why);
             return false;
         }
         // A folder of an earlier install is updated, not made again; it has its standard groups
@@ -124,25 +124,25 @@ bool Install(Prompter& p, HWND owner, const std::string& library) {
                                         VELL_CO_UPDATEIFEXISTS);
         if (!folder) {
             std::string why = VellClientErrorText();
-            failure(p, owner, Msg::CreateFailed, messageSpec(Msg::CreateFailed).format, why);
+            failure(p, owner, Msg::CreateFailed, messageForm(Msg::CreateFailed).format, why);
             return false;
         }
         if (fresh) VellClientSetObjectData(folder, kStandardGroupsSetup); // the folder's answer is not needed
     }
-    p.show(owner, Msg::Created, messageSpec(Msg::Created).format);
+    p.show(owner, Msg::Created, messageForm(Msg::Created).format);
     return true;
 }
 
 bool Uninstall(Prompter& p, HWND owner) {
-    if (!confirmed(p, owner, Msg::ConfirmUninstall, messageSpec(Msg::ConfirmUninstall).format)) return false;
+    if (!confirmed(p, owner, Msg::ConfirmUninstall, messageForm(Msg::ConfirmUninstall).format)) return false;
     VellPrfWriteData(kClassName, nullptr, nullptr, 0); // the whole application: every view setting
     DestroyClassTemplates();
     if (!VellClientDeregisterClass(kClassName)) {
         std::string why = VellClientErrorText();
-        failure(p, owner, Msg::DeregisterFailed, messageSpec(Msg::DeregisterFailed).format, why);
+        failure(p, owner, Msg::DeregisterFailed, messageForm(Msg::DeregisterFailed).format, why);
         return false;
     }
-    p.show(owner, Msg::Uninstalled, messageSpec(Msg::Uninstalled).format);
+    p.show(owner, Msg::Uninstalled, messageForm(Msg::Uninstalled).format);
     return true;
 }
 

@@ -21,7 +21,7 @@ enum class Msg {
     Uninstalled,
 };
 
-struct MessageSpec {
+struct MessageForm {
     const char* format;
     VellMbButtons buttons;
     VellMbIcon icon;
@@ -31,8 +31,8 @@ struct MessageSpec {
 // The caption of every box.
 inline constexpr const char* kCaption = "Vantrel - Installation";
 
-inline const MessageSpec& messageSpec(Msg m) {
-    static const MessageSpec table[] = {
+inline const MessageForm& messageForm(Msg m) {
+    static const MessageForm table[] = {
         {"About to install Vantrel using DLL '%s'.  Continue?", VELL_MB_YES_NO, VELL_MB_ICON_QUESTION, 1},
         {"Vantrel DLL '%s' not found.", VELL_MB_ENTER, VELL_MB_ICON_ERROR, 1},
         {"Path '%s' is not valid.", VELL_MB_ENTER, VELL_MB_ICON_ERROR, 1},

@@ -16,6 +16,7 @@
 
 #include "support/shell_session.h"
 #include "support/temp_home.h"
+#include "support/xvfb.h"
 #include "build_paths.h"
 
 extern char** environ;
@@ -23,18 +24,9 @@ extern char** environ;
 namespace vtest {
 namespace {
 
+// Starts a program, on display when one is given; its pid, or 0.
 pid_t spawnQuiet(const std::vector<std::string>& args, const std::string& display) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    if (!display.empty()) env.push_back("DISPLAY=" + display);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
+    return spawnProgram(args, display.empty() ? std::vector<std::string>{} : std::vector<std::string>{"DISPLAY=" + display});
 }
 
 // Starts a program in a process group of its own with its output in a file; 0 on failure.
@@ -71,33 +63,8 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-class Xvfb {
-public:
-    Xvfb() {
-        for (int n = 140; n < 400 && display_ < 0; ++n)
-            if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-                !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                display_ = n;
-        if (display_ < 0) return;
-        pid_ = spawnQuiet({"Xvfb", display(), "-screen", "0", "800x600x24", "-nolisten", "tcp"}, "");
-        std::string sock = "/tmp/.X11-unix/X" + std::to_string(display_);
-        for (int i = 0; pid_ && i < 200 && !std::filesystem::exists(sock); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ready_ = pid_ && std::filesystem::exists(sock);
-    }
-    ~Xvfb() {
-        if (!pid_) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    bool ready() const { return ready_; }
-    std::string display() const { return ":" + std::to_string(display_); }
-
-private:
-    int display_ = -1;
-    pid_t pid_ = 0;
-    bool ready_ = false;
-};
+// Side by side with the window-system display tests, which start from display 90.
+constexpr int kFirstDisplay = 140;
 
 size_t colours(const QImage& shot) {
     std::set<QRgb> seen;
@@ -107,7 +74,7 @@ size_t colours(const QImage& shot) {
 }
 
 TEST(GroupViewOnADisplay, TheStandardGroupsTheDraggedSplitAndOwnerDrawnShadowsAppear) {
-    Xvfb x;
+    Xvfb x(kFirstDisplay);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start (scripts/install-deps installs it)";
     pid_t wm = spawnQuiet({"openbox"}, x.display());
     if (wm) std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -137,7 +104,7 @@ TEST(GroupViewOnADisplay, TheStandardGroupsTheDraggedSplitAndOwnerDrawnShadowsAp
 // the standard groups and opens its Group View; the first open shows the product information, which
 // the user dismisses with Enter. The picture is the README's (VANTREL_KEEP_SHOTS keeps it).
 TEST(GroupViewOnADisplay, TheDemoOpensTheVantrelFolderInItsGroupView) {
-    Xvfb x;
+    Xvfb x(kFirstDisplay);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start (scripts/install-deps installs it)";
     pid_t wm = spawnQuiet({"openbox"}, x.display());
     if (wm) std::this_thread::sleep_for(std::chrono::milliseconds(500));

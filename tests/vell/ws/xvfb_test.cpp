@@ -13,64 +13,19 @@
 #include <thread>
 
 #include "support/temp_home.h"
+#include "support/xvfb.h"
 #include "build_paths.h"
 
 extern char** environ;
 
 namespace {
 
+using vtest::Xvfb;
+
 // Starts a program, returning its pid (0 on failure).
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    for (auto& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
+    return vtest::spawnProgram(args, extraEnv);
 }
-
-// A display number nobody uses: no lock file and no socket.
-int freeDisplay() {
-    for (int n = 90; n < 400; ++n) {
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (!std::filesystem::exists(lock) && !std::filesystem::exists(sock)) return n;
-    }
-    return -1;
-}
-
-class Xvfb {
-  public:
-    Xvfb() {
-        display_ = freeDisplay();
-        if (display_ < 0) return;
-        pid_ = spawn(
-            {"Xvfb", ":" + std::to_string(display_), "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {});
-        std::string sock = "/tmp/.X11-unix/X" + std::to_string(display_);
-        for (int i = 0; pid_ && i < 200 && !std::filesystem::exists(sock); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ready_ = pid_ && std::filesystem::exists(sock);
-    }
-    ~Xvfb() {
-        if (!pid_) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    bool ready() const { return ready_; }
-    std::string display() const { return ":" + std::to_string(display_); }
-
-  private:
-    int display_ = -1;
-    pid_t pid_ = 0;
-    bool ready_ = false;
-};
 
 TEST(XvfbDemo, AFrameWithAClientAppearsOnARealDisplay) {
     Xvfb x;
