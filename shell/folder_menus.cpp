@@ -17,29 +17,6 @@ enum : ULONG {
     EX_LAST_HELP_ITEM = 21000,
 };
 
-// Puts the items of the library's menu template at the top of menu, in their order. (The host's
-// VellInsertModuleMenu is declared but has no definition yet.)
-void insertTemplate(HWND menu, ULONG templateId) {
-    if (!menu) return;
-    HWND source = VellLoadMenu(HWND_OBJECT, exLib.module, templateId);
-    if (!source) return;
-    // Last item first, each at position 0: the template's order at the top.
-    for (LONG pos = LONG(VellSendMsg(source, VMM_QUERYITEMCOUNT, 0, 0)) - 1; pos >= 0; --pos) {
-        MRESULT id = VellSendMsg(source, VMM_ITEMIDFROMPOSITION, MPARAM(pos), 0);
-        VellMenuItem item{};
-        if (id == VMIT_ERROR ||
-            !VellSendMsg(source, VMM_QUERYITEM, VellMpFromShorts(USHORT(id), FALSE), MPARAM(&item)))
-            continue;
-        char text[96] = "";
-        VellSendMsg(source, VMM_QUERYITEMTEXT, VellMpFromShorts(item.id, sizeof text), MPARAM(text));
-        item.style &= USHORT(~VMIS_SUBMENU); // these templates carry no submenus
-        item.submenu = 0;
-        item.position = 0;
-        VellSendMsg(menu, VMM_INSERTITEM, MPARAM(&item), MPARAM(text));
-    }
-    VellDestroyWindow(source);
-}
-
 bool isGroupView(HWND window) {
     return window && VellSendMsg(window, VM_NULL, 1, 1) == MRESULT(EX_VIEW_IDENTIFICATION);
 }
@@ -54,10 +31,8 @@ ULONG ExVantrel::vellFilterPopupMenu(ULONG flags, HWND owner, BOOL fromContainer
 }
 
 BOOL ExVantrel::vellModifyPopupMenu(HWND menu, HWND container, ULONG position) {
-    VellMenuItem open{};
-    if (VellSendMsg(menu, VMM_QUERYITEM, VellMpFromShorts(VELL_MI_OPEN, TRUE), MPARAM(&open)) && open.submenu)
-        insertTemplate(open.submenu, EXMENU_OPEN_ADDITIONS);
-    insertTemplate(menu, EXMENU_POPUP_ADDITIONS);
+    VellInsertModuleMenu(menu, exLib.module, EXMENU_OPEN_ADDITIONS, VELL_MI_OPEN, 0);
+    VellInsertModuleMenu(menu, exLib.module, EXMENU_POPUP_ADDITIONS, 0, 0);
     BOOL result = VellFolder::vellModifyPopupMenu(menu, container, position);
     // Raised from a Group View: the view has its own sorting, selecting and refreshing.
     HWND owner = VellQueryWindow(menu, VQW_OWNER);

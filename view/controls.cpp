@@ -1,6 +1,7 @@
 // What the panes report to the frame. The displayed group changes only through in-use emphasis in
 // the group pane: gaining it starts a fill of the contents pane, losing it empties the pane.
 #include "host/ws/dragdrop.h"
+#include "host/shell/views.h"
 #include "host/ws/help.h"
 #include "shell/library.h"
 #include "view/group_view.h"
@@ -90,8 +91,10 @@ MRESULT contentsDragOver(HWND frame, ExViewState* view, USHORT code, MPARAM data
 MRESULT contentsDrop(HWND frame, ExViewState* view, MPARAM data) {
     auto* n = reinterpret_cast<const VellCnrDragInfo*>(data);
     VellDragInfo* info = n ? n->pDragInfo : nullptr;
-    if (info && info->hwndSource == view->contentsPane && info->usOperation == VDO_MOVE &&
-        view->contentsDragAfterRecord && n->pRecord)
+    // The default operation orders too: the position was accepted for it (as for groups).
+    if (info && info->hwndSource == view->contentsPane &&
+        (info->usOperation == VDO_MOVE || info->usOperation == VDO_DEFAULT) && view->contentsDragAfterRecord &&
+        n->pRecord)
         return view->folder->vellDrop(view->contentsPane, info, VellQueryDragItemPtr(info, 0));
     // The host hands drops on the pane to the object under the pointer, the folder on the background.
     return passOn(frame, VCN_DROP, data);
@@ -163,6 +166,12 @@ MRESULT VantrelContentsControl(HWND frame, ExViewState* view, USHORT code, MPARA
         return contentsDragOver(frame, view, code, data);
     case VCN_DROP:
         return contentsDrop(frame, view, data);
+    case VCN_ENTER: {
+        // Out of the way first, as the folder's minimise button would do it; then the host opens.
+        auto* e = reinterpret_cast<const VellNotifyRecordEnter*>(data);
+        if (e && e->pRecord && view->folder->exQueryHideOnOpen()) VellMinimizeView(frame, view->folder);
+        return passOn(frame, code, data);
+    }
     default:
         return passOn(frame, code, data);
     }

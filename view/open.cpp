@@ -134,8 +134,11 @@ extern "C" HWND ExOpenVantrel(ExVantrel* folder) {
         registerClasses();
         if (!exLib.keepAwakeFrame) ExCreateKeepAwakeWindow();
 
-        // The host has no per-object choice between hiding and minimising: views minimise.
-        bool hide = false;
+        // The folder's own button, or the class's default when the folder keeps the default.
+        ULONG how = folder->vellQueryMinWindow();
+        if (how == VELL_MINWIN_DEFAULT)
+            if (auto* cls = dynamic_cast<M_VellFolder*>(folder->vellGetClass())) how = cls->vellclsQueryMinWindow();
+        bool hide = how == VELL_MINWIN_HIDE;
         ULONG flags = VFCF_TITLEBAR | VFCF_SYSMENU | VFCF_MENU | VFCF_SIZEBORDER | VFCF_MAXBUTTON |
                       (hide ? VFCF_HIDEBUTTON : VFCF_MINBUTTON);
         VellFrameCData cdata{sizeof cdata, flags, exLib.module, EXID_FRAME};

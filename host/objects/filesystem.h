@@ -24,6 +24,17 @@ public:
     HWND vellOpen(HWND container, ULONG view, MPARAM param) override;
 };
 
+// What the minimise button of a folder's windows does (vellQueryMinWindow): minimise the window,
+// or hide it (it stays reachable from the shell's window list); DEFAULT follows the class
+// (M_VellFolder::vellclsQueryMinWindow).
+constexpr ULONG VELL_MINWIN_DEFAULT = 0;
+constexpr ULONG VELL_MINWIN_MINIMIZE = 1;
+constexpr ULONG VELL_MINWIN_HIDE = 2;
+// The user's system-wide choice, read by M_VellFolder::vellclsQueryMinWindow: profile string
+// "MINIMIZE" or "HIDE" (anything else, or none: minimise).
+#define VELL_APP_SETTINGS "Vell:Settings"
+#define VELL_KEY_MINWINDOW "MinWindow"
+
 // Folder view attributes (vellSetFldrAttr) are the window system's container attributes, opaque
 // here; the folder keeps them per view.
 class VellFolder : public VellFileSystem {
@@ -54,6 +65,10 @@ public:
     virtual BOOL vellSetFldrFont(const char* font, ULONG view);
     ULONG vellQueryFldrAttr(ULONG view) const;
     std::string vellQueryFldrFont(ULONG view) const;
+    // The folder's own minimise-button choice (VELL_MINWIN_*), kept with its handle in the profile
+    // (setup keyword MINWIN=DEFAULT|MINIMIZE|HIDE). Setting refuses other values.
+    ULONG vellQueryMinWindow();
+    BOOL vellSetMinWindow(ULONG how);
 
     ULONG vellQueryDefaultView() override;
     // Host objects dropped on the folder (items rendered <DRM_OBJECT,DRF_OBJECT>, files from other
@@ -102,6 +117,8 @@ public:
     ULONG vellclsQueryIconData(VellIconInfo* info) override;
     ULONG vellclsQueryDefaultView() override;
     ULONG vellclsQueryStyle() override;
+    // The minimise button of folders that keep the default: VELL_MINWIN_MINIMIZE or _HIDE.
+    virtual ULONG vellclsQueryMinWindow();
 };
 class M_VellDesktop : public M_VellFolder {
 public:

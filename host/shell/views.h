@@ -64,7 +64,8 @@ enum : USHORT {
     VELL_MI_DESELECTALL = 0x7202,
     VELL_MI_SORTNAME = 0x7211,
     VELL_MI_SORTTYPE = 0x7212,
-    VELL_MI_WINDOW = 32809,      // submenu: the open views of the object (restore, close)
+    VELL_MI_WINDOW = 32809,      // submenu: the open views of the object (restore), the window list
+    VELL_MI_WINDOWLIST = 0x7106, // in the Window submenu: every open view (VellOpenWindowList)
     VELL_MI_CLOSE = 32772,       // close the view the menu was raised in
     VELL_MI_HELPINDEX = 32787,   // the shell's help index
 };
@@ -91,6 +92,18 @@ enum : ULONG {
 VellObject* VellQueryViewObject(HWND frame);
 // Sends VM_SAVEAPPLICATION to every registered frame; returns how many were sent it.
 ULONG VellSaveApplicationViews();
+// What the minimise button of the object's views does: VELL_MINWIN_MINIMIZE or VELL_MINWIN_HIDE
+// (host/objects/filesystem.h). A folder's own choice, else its class's; other objects minimise.
+ULONG VellQueryMinWindowAction(VellObject* object);
+// The frame controls for that: VFCF_HIDEBUTTON or VFCF_MINBUTTON.
+ULONG VellMinWindowButton(VellObject* object);
+// Gets a view of the object out of the way as its minimise button does: minimised, or hidden (the
+// window list still reaches a hidden view). FALSE for an invalid frame.
+BOOL VellMinimizeView(HWND frame, VellObject* object);
+// Opens the shell's window list: every open view, minimised and hidden ones included; Enter or a
+// double click on one restores and activates it. Returns its frame (the open one brought forward).
+HWND VellOpenWindowList();
+
 // Inserts the items of a module's menu template into menu, at position (VMIT_END = at the end),
 // into the submenu carried by item submenuId when that is nonzero (searching submenus). Submenus
 // of the template come along. FALSE when the template or the submenu is missing.

@@ -232,6 +232,29 @@ std::string VellFolder::vellQueryFldrFont(ULONG view) const {
     return it == contents_->fonts.end() ? std::string() : it->second;
 }
 
+namespace {
+constexpr const char* kMinWindowKey = "MinWindow";
+}
+
+ULONG VellFolder::vellQueryMinWindow() {
+    HOBJECT h = vellQueryHandle();
+    ULONG how = VELL_MINWIN_DEFAULT, size = sizeof how;
+    if (!h || !VellPrfQueryData(objectApp(h).c_str(), kMinWindowKey, &how, &size) || size != sizeof how ||
+        how > VELL_MINWIN_HIDE)
+        return VELL_MINWIN_DEFAULT;
+    return how;
+}
+
+BOOL VellFolder::vellSetMinWindow(ULONG how) {
+    HOBJECT h = vellQueryHandle();
+    if (!h || how > VELL_MINWIN_HIDE) return FALSE;
+    if (how == VELL_MINWIN_DEFAULT) {
+        VellPrfWriteData(objectApp(h).c_str(), kMinWindowKey, nullptr, 0); // no key is the default
+        return TRUE;
+    }
+    return VellPrfWriteData(objectApp(h).c_str(), kMinWindowKey, &how, sizeof how);
+}
+
 ULONG VellFolder::vellQueryDefaultView() { return VellFileSystem::vellQueryDefaultView(); }
 
 VellDesktop::VellDesktop(M_VellObject* classObject) : VellFolder(classObject) {}

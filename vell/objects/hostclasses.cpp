@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 
+#include "host/sys/profile.h"
 #include "vell/objects/internal.h"
 
 namespace {
@@ -142,6 +144,11 @@ ULONG M_VellFolder::vellclsQueryIconData(VellIconInfo* info) {
 }
 ULONG M_VellFolder::vellclsQueryDefaultView() { return VELL_OPEN_CONTENTS; }
 ULONG M_VellFolder::vellclsQueryStyle() { return M_VellFileSystem::vellclsQueryStyle() | VELL_CLSSTYLE_FOLDER; }
+ULONG M_VellFolder::vellclsQueryMinWindow() {
+    char how[16] = "";
+    VellPrfQueryString(VELL_APP_SETTINGS, VELL_KEY_MINWINDOW, "", how, sizeof how);
+    return strcasecmp(how, "HIDE") == 0 ? VELL_MINWIN_HIDE : VELL_MINWIN_MINIMIZE;
+}
 const char* M_VellDesktop::vellclsQueryTitle() { return "Desktop"; }
 ULONG M_VellDesktop::vellclsQueryStyle() {
     return M_VellFolder::vellclsQueryStyle() | VELL_CLSSTYLE_NEVERCOPY | VELL_CLSSTYLE_NEVERTEMPLATE;

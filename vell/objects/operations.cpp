@@ -242,6 +242,14 @@ BOOL VellObject::vellSetup(const char* setupString) {
         else
             ok = FALSE;
     }
+    if (VellScanSetupString(setupString, "MINWIN", v.data(), vs)) {
+        auto* folder = dynamic_cast<VellFolder*>(this);
+        ULONG how = !strcasecmp(v.data(), "DEFAULT")    ? VELL_MINWIN_DEFAULT
+                    : !strcasecmp(v.data(), "MINIMIZE") ? VELL_MINWIN_MINIMIZE
+                    : !strcasecmp(v.data(), "HIDE")     ? VELL_MINWIN_HIDE
+                                                        : ULONG(-1);
+        if (!folder || !folder->vellSetMinWindow(how)) ok = FALSE;
+    }
     if (VellScanSetupString(setupString, "DEFAULTVIEW", v.data(), vs)) {
         ULONG view = viewByName(v.data());
         if (view == ULONG(-1) || !vellSetDefaultView(view)) ok = FALSE;

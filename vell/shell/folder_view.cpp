@@ -1,10 +1,13 @@
 // Folder contents views. The view shows the folder's records and follows the folder: every change
 // of its contents or settings posts one request to the frame (coalesced), which brings the
-// container in line on the window thread.
+// container in line on the window thread. Reading the folder from disk runs on a worker thread, and
+// the records go in a batch at a time (each batch a posted request), so a folder of thousands of
+// objects leaves the view responsive; the status line shows the progress, then the object count.
 #include "vell/shell/folder_view.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -12,6 +15,8 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "host/shell/views.h"
@@ -24,6 +29,7 @@
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
 #include "vell/objects/views.h"
+#include "vell/shell/status_line.h"
 #include "vell/shell/view_frame.h"
 
 namespace vell::shell {
@@ -33,6 +39,12 @@ namespace {
 // The view's own request to itself: bring the container in line with the folder. mp1: what
 // changed (vellmodel FOLDER_* bits, already taken from the view's pending word).
 constexpr ULONG VM_FOLDERVIEW_SYNC = 0x0E10;
+// The worker has read the folder. mp1, mp2: 0.
+constexpr ULONG VM_FOLDERVIEW_POPULATED = 0x0E11;
+// A batch of records goes in for at most this long, and this many, before the thread answers its
+// queue again.
+constexpr auto kBatchTime = std::chrono::milliseconds(30);
+constexpr size_t kBatchMax = 500;
 constexpr const char* kPositionApp = "Vell:Views";
 
 struct FolderView {
@@ -40,9 +52,17 @@ struct FolderView {
     HWND frame = 0, client = 0;
     VellWndProc below = nullptr;
     VellViewUseItem item{};
+    HWND status = 0;
     std::atomic<ULONG> pending{0};
     unsigned long serial = 0; // opening order
     std::map<VellObject*, VellRecordCore*> shown; // window thread only
+    // Reading the folder on the worker: reading from its start until the window thread heard the
+    // end (VM_FOLDERVIEW_POPULATED); workerRunning until the worker's last step.
+    std::thread worker;
+    std::atomic<bool> reading{false};
+    std::atomic<bool> workerRunning{false};
+    bool filling = false; // records still to go in (window thread)
+    bool showsBusy = false; // the wait pointer is the view's (window thread)
 };
 
 std::mutex g_mu;
@@ -84,6 +104,28 @@ bool unlinkedShadow(VellObject* o) {
     return s && !s->vellQueryShadowedHandle();
 }
 
+std::string countText(size_t n) {
+    return n == 1 ? std::string("1 object") : std::to_string(n) + " objects";
+}
+
+// The status line and the pointer follow what the view is doing.
+void showState(FolderView& v, size_t inFolder) {
+    bool busy = v.reading || v.filling;
+    // The pointer only when the view's own state changes, not over someone else's wait.
+    if (busy != v.showsBusy) VellSetPointer(VellQuerySysPointer(busy ? VSPTR_WAIT : VSPTR_ARROW));
+    v.showsBusy = busy;
+    if (v.status) {
+        std::string text = v.filling ? "Showing the objects..." : v.reading ? "Reading the folder..." : countText(v.shown.size());
+        VellSetWindowText(v.status, text.c_str());
+        // Records going in count up to what the folder holds; how much there is to read is not
+        // known while reading: a running block until then.
+        ULONG total = v.filling ? ULONG(std::max(inFolder, v.shown.size())) : v.reading ? kStatusBusy : 0;
+        VellSendMsg(v.status, VM_STATUS_SETPROGRESS, MPARAM(v.shown.size()), MPARAM(total));
+    }
+}
+
+// Brings the records in line with the folder: the records of objects gone leave, and new objects'
+// records go in for at most one batch time; when more remain, the view asks itself again.
 void syncContents(FolderView& v) {
     std::vector<VellObject*> now;
     if (v.folder->vellRequestObjectMutexSem(10000) == VELL_OK) {
@@ -91,27 +133,72 @@ void syncContents(FolderView& v) {
             if (!(o->vellQueryStyle() & VELL_STYLE_NOTVISIBLE) && !unlinkedShadow(o)) now.push_back(o);
         v.folder->vellReleaseObjectMutexSem();
     }
-    std::sort(now.begin(), now.end());
+    std::unordered_set<VellObject*> present(now.begin(), now.end());
     for (auto it = v.shown.begin(); it != v.shown.end();) {
-        if (std::binary_search(now.begin(), now.end(), it->first)) {
+        if (present.count(it->first)) {
             ++it;
             continue;
         }
         it->first->vellCnrRemoveObject(v.client);
         it = v.shown.erase(it);
     }
-    bool added = false;
+    auto until = std::chrono::steady_clock::now() + kBatchTime;
+    size_t added = 0;
+    bool more = false;
     for (VellObject* o : now) {
         if (v.shown.count(o)) continue;
-        if (VellRecordCore* r = o->vellCnrInsertObject(v.client, nullptr)) {
-            v.shown[o] = r;
-            added = true;
+        if (added == kBatchMax || (added && std::chrono::steady_clock::now() >= until)) {
+            more = true;
+            break;
         }
+        if (VellRecordCore* r = o->vellCnrInsertObject(v.client, nullptr)) v.shown[o] = r;
+        ++added;
     }
-    if (added) {
+    bool wasFilling = v.filling;
+    v.filling = more;
+    if (more && v.pending.fetch_or(vellmodel::FOLDER_CONTENTS) == 0) VellPostMsg(v.frame, VM_FOLDERVIEW_SYNC, 0, 0);
+    // Sorted once the last batch is in, not after every batch.
+    if (!more && (added || wasFilling)) {
         VellSendMsg(v.client, VCM_SORTRECORD, MPARAM(&byTitle), 0);
         VellSendMsg(v.client, VCM_ARRANGE, 0, 0);
     }
+    showState(v, now.size());
+}
+
+// Window thread: reads the folder on the worker; the view hears VM_FOLDERVIEW_POPULATED when done.
+// A read already running is not started twice.
+void startReading(FolderView& v) {
+    if (v.reading) return;
+    if (v.worker.joinable()) v.worker.join(); // finished: its notice was heard
+    v.reading = true;
+    v.workerRunning = true;
+    VellFolder* folder = v.folder;
+    HWND frame = v.frame;
+    FolderView* view = &v;
+    v.worker = std::thread([folder, frame, view] {
+        // A queue of its own: the folder's classes may send to windows while it reads.
+        HAB hab = VellInitialize(0);
+        HMQ hmq = VellCreateMsgQueue(hab, 0);
+        if (hmq) VellExcludeFromShutdown(hmq, TRUE);
+        folder->vellPopulate();
+        VellPostMsg(frame, VM_FOLDERVIEW_POPULATED, 0, 0);
+        if (hmq) VellDestroyMsgQueue(hmq);
+        if (hab) VellTerminate(hab);
+        view->workerRunning = false;
+    });
+    showState(v, v.shown.size());
+}
+
+// Window thread: waits for the worker, answering what it sends to this thread's windows meanwhile.
+void stopReading(FolderView& v) {
+    if (!v.worker.joinable()) return;
+    while (v.workerRunning) {
+        VellQmsg none{};
+        VellPeekMsg(&none, v.frame, VM_FOLDERVIEW_POPULATED, VM_FOLDERVIEW_POPULATED, VPM_NOREMOVE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    v.worker.join();
+    v.reading = false;
 }
 
 void applySettings(FolderView& v) {
@@ -130,6 +217,7 @@ void applySettings(FolderView& v) {
 }
 
 void tearDown(FolderView& v) {
+    stopReading(v);
     for (auto& [o, r] : v.shown) o->vellCnrRemoveObject(v.client);
     v.shown.clear();
     v.folder->vellDeleteFromObjUseList(&v.item.use);
@@ -151,6 +239,41 @@ MRESULT folderViewProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (what & vellmodel::FOLDER_SETTINGS) applySettings(*v);
         if (what & vellmodel::FOLDER_CONTENTS) syncContents(*v);
         return 0;
+    }
+    case VM_FOLDERVIEW_POPULATED:
+        // The folder's own notice of the read (posted before this one) brought the records; a
+        // read that changed nothing still ends the busy state here.
+        if (!v->reading) return 0; // a read already waited for
+        v->worker.join();
+        v->reading = false;
+        showState(*v, v->shown.size());
+        return 0;
+    case VM_CONTROLPOINTER:
+        if (v->reading || v->filling) return VellQuerySysPointer(VSPTR_WAIT);
+        break;
+    case VM_QUERYFRAMECTLCOUNT:
+        return VellCallProc(v->below, frame, msg, mp1, mp2) + (v->status ? 1 : 0);
+    case VM_FORMATFRAME: {
+        // The status line takes the bottom of the client's place.
+        auto* swps = reinterpret_cast<VellSwp*>(mp1);
+        ULONG n = ULONG(VellCallProc(v->below, frame, msg, mp1, mp2));
+        if (!swps || !n || !v->status) return n;
+        VellSwp& client = swps[n - 1];
+        LONG h = std::min(statusLineHeight(), client.cy);
+        client.cy -= h;
+        swps[n] = VellSwp{VSWP_MOVE | VSWP_SIZE | VSWP_SHOW, client.x, client.y + client.cy, client.cx, h, v->status, 0};
+        return n + 1;
+    }
+    case VM_CALCFRAMERECT: {
+        MRESULT ok = VellCallProc(v->below, frame, msg, mp1, mp2);
+        auto* r = reinterpret_cast<VellRect*>(mp1);
+        if (ok && r && v->status) {
+            if (mp2)
+                r->yBottom = std::max(r->yTop, r->yBottom - statusLineHeight());
+            else
+                r->yBottom += statusLineHeight();
+        }
+        return ok;
     }
     case VM_SHELL_REMOVERECORD: {
         auto* rec = reinterpret_cast<VellRecordCore*>(mp1);
@@ -193,14 +316,17 @@ void bringForward(HWND f) {
                      VSWP_SHOW | VSWP_ZORDER | VSWP_ACTIVATE | ((VellQueryWindowStyle(f) & VWS_MINIMIZED) ? VSWP_RESTORE : 0));
 }
 
-HWND openFolderView(VellObject* object, ULONG) {
+namespace {
+
+// Opens the view; place, when given, is the frame's place the first time (no stored place).
+HWND openView(VellObject* object, const VellSwp* place) {
     auto* folder = dynamic_cast<VellFolder*>(object);
     if (!folder) return 0;
     if (HWND f = folderViewFrame(folder)) {
         bringForward(f);
         return f;
     }
-    ULONG flags = VFCF_TITLEBAR | VFCF_SYSMENU | VFCF_SIZEBORDER | VFCF_MINBUTTON | VFCF_MAXBUTTON | VFCF_TASKLIST;
+    ULONG flags = VFCF_TITLEBAR | VFCF_SYSMENU | VFCF_SIZEBORDER | VFCF_MAXBUTTON | VFCF_TASKLIST | VellMinWindowButton(folder);
     HWND client = 0;
     std::string title = viewTitle(folder);
     HWND frame = VellCreateFrame(HWND_DESKTOP, 0, &flags, VC_CONTAINER, title.c_str(),
@@ -225,32 +351,48 @@ HWND openFolderView(VellObject* object, ULONG) {
     }
     if (!VellRestoreWindowPos(kPositionApp, positionKey(folder).c_str(), frame)) {
         VellSwp swp{};
-        VellQueryDefaultPos(&swp);
+        if (place)
+            swp = *place;
+        else
+            VellQueryDefaultPos(&swp);
         VellSetWindowPos(frame, 0, swp.x, swp.y, swp.cx, swp.cy, VSWP_MOVE | VSWP_SIZE);
     }
+    v->status = createStatusLine(frame);
+    VellSendMsg(frame, VM_UPDATEFRAME, 0, 0);
     applySettings(*v);
-    // Reading a large folder takes a while: the wait pointer meanwhile.
-    VellSetPointer(VellQuerySysPointer(VSPTR_WAIT));
-    folder->vellPopulate();
-    v->pending.fetch_and(~ULONG(vellmodel::FOLDER_CONTENTS)); // the fill below covers it
+    // What is awake of the folder shows at once; the rest comes as the worker reads the disk.
+    v->pending.fetch_and(~ULONG(vellmodel::FOLDER_CONTENTS));
     syncContents(*v);
-    VellSetPointer(VellQuerySysPointer(VSPTR_ARROW));
     VellShowWindow(frame, TRUE);
+    startReading(*v);
     return frame;
 }
+
+} // namespace
+
+void readFolderAgain(VellFolder* folder) {
+    std::shared_ptr<FolderView> v;
+    {
+        std::lock_guard lk(g_mu);
+        auto it = g_byFolder.find(folder);
+        if (it != g_byFolder.end()) v = it->second;
+    }
+    if (v)
+        startReading(*v);
+    else
+        folder->vellPopulate();
+}
+
+HWND openFolderView(VellObject* object, ULONG) { return openView(object, nullptr); }
 
 HWND openDesktopView() {
     VellDesktop* desktop = VellQueryDesktop();
     if (!desktop) return 0;
-    ULONG size = 0;
-    bool placed = VellPrfQuerySize(kPositionApp, positionKey(desktop).c_str(), &size) && size;
-    HWND frame = openFolderView(desktop, VELL_OPEN_CONTENTS);
-    if (frame && !placed) {
-        // The whole screen but a margin, where the user can still reach other windows.
-        LONG cx = VellQuerySysValue(VSV_CXSCREEN), cy = VellQuerySysValue(VSV_CYSCREEN);
-        if (cx > 200 && cy > 200) VellSetWindowPos(frame, 0, 16, 16, cx - 32, cy - 48, VSWP_MOVE | VSWP_SIZE);
-    }
-    return frame;
+    // The whole screen but a margin, where the user can still reach other windows; placed before
+    // the frame shows.
+    LONG cx = VellQuerySysValue(VSV_CXSCREEN), cy = VellQuerySysValue(VSV_CYSCREEN);
+    VellSwp screen{VSWP_MOVE | VSWP_SIZE, 16, 16, cx - 32, cy - 48, 0, 0};
+    return openView(desktop, cx > 200 && cy > 200 ? &screen : nullptr);
 }
 
 std::vector<VellFolder*> openFolderViews() {
@@ -267,6 +409,27 @@ HWND folderViewClient(VellFolder* folder) {
     std::lock_guard lk(g_mu);
     auto it = g_byFolder.find(folder);
     return it == g_byFolder.end() ? 0 : it->second->client;
+}
+
+HWND folderViewStatus(VellFolder* folder) {
+    std::lock_guard lk(g_mu);
+    auto it = g_byFolder.find(folder);
+    return it == g_byFolder.end() ? 0 : it->second->status;
+}
+
+bool folderViewBusy(VellFolder* folder) {
+    std::lock_guard lk(g_mu);
+    auto it = g_byFolder.find(folder);
+    return it != g_byFolder.end() && (it->second->reading || it->second->filling);
+}
+
+void finishFolderReads() {
+    std::vector<std::shared_ptr<FolderView>> views;
+    {
+        std::lock_guard lk(g_mu);
+        for (auto& [f, v] : g_byFrame) views.push_back(v);
+    }
+    for (auto& v : views) stopReading(*v);
 }
 
 } // namespace vell::shell

@@ -21,5 +21,15 @@ HWND folderViewFrame(VellFolder* folder);
 void bringForward(HWND frame);
 // The client container of a folder's open contents view (0 when none is open).
 HWND folderViewClient(VellFolder* folder);
+// Reads the folder from disk again: on the worker of its open contents view (the view shows the
+// progress), or at once when none is open. Window thread.
+void readFolderAgain(VellFolder* folder);
+// The status line of a folder's open contents view (0 when none is open).
+HWND folderViewStatus(VellFolder* folder);
+// Waits for every folder view's read of its folder to end (before the object model ends). Window
+// thread.
+void finishFolderReads();
+// TRUE while the view reads its folder or still puts records in.
+bool folderViewBusy(VellFolder* folder);
 
 } // namespace vell::shell

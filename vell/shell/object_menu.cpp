@@ -166,6 +166,9 @@ void buildForBackground(HWND frame, HWND menu, VellObject* owner, ULONG flags, M
             add(win, USHORT(kWindowItem + st.windows.size()), text);
             st.windows.push_back(w);
         }
+        // Views hidden by their minimise button are found again here.
+        if (!st.windows.empty()) separator(win);
+        add(win, VELL_MI_WINDOWLIST, "Window ~list");
         add(menu, VELL_MI_WINDOW, "~Window", win);
         add(menu, VELL_MI_CLOSE, "~Close");
     }
@@ -332,7 +335,7 @@ bool objectMenuCommand(HWND frame, USHORT id) {
         for (VellObject* o : objs) o->vellDelete();
         return true;
     case VELL_MI_REFRESH:
-        if (folder) folder->vellPopulate();
+        if (folder) readFolderAgain(folder);
         return true;
     case VELL_MI_SELECTALL:
     case VELL_MI_DESELECTALL:
@@ -351,6 +354,9 @@ bool objectMenuCommand(HWND frame, USHORT id) {
         return true;
     case VELL_MI_CLOSE:
         VellPostMsg(frame, VM_CLOSE, 0, 0);
+        return true;
+    case VELL_MI_WINDOWLIST:
+        VellOpenWindowList();
         return true;
     case VELL_MI_HELPINDEX:
         objectMenuHelp(frame, id);

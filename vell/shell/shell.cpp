@@ -105,6 +105,7 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
         say(why);
         status = 1;
     }
+    finishFolderReads();        // no view's worker still reads a folder when the objects go
     VellSaveApplicationViews(); // every view keeps its settings before the objects go
     VellObjectModelTerm(); // writes the pending deferred saves
     if (hmq) VellDestroyMsgQueue(hmq);

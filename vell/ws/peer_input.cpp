@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "host/ws/frame.h"
 #include "host/ws/messages.h"
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
@@ -102,7 +103,11 @@ class Bridge : public QObject {
             return false;
         case QEvent::WindowStateChange: {
             ULONG style = VellQueryWindowStyle(h);
-            if (widget->isMinimized() && !(style & VWS_MINIMIZED))
+            // A frame whose button hides is hidden by the window manager's minimise, as by its own.
+            if (widget->isMinimized() && (VellQueryFrameFlags(h) & VFCF_HIDEBUTTON)) {
+                widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+                VellPostMsg(h, VM_SYSCOMMAND, VellMpFromShorts(VSC_HIDE, 0), VellMpFromShorts(VCMDSRC_BUTTON, TRUE));
+            } else if (widget->isMinimized() && !(style & VWS_MINIMIZED))
                 VellSetWindowPos(h, 0, 0, 0, 0, 0, VSWP_MINIMIZE);
             else if (!widget->isMinimized() && (style & VWS_MINIMIZED))
                 VellSetWindowPos(h, 0, 0, 0, 0, 0, VSWP_RESTORE);

@@ -1,10 +1,68 @@
 // The folder contents view: what it shows, how it follows the folder, and opening by double click.
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 #include "host/sys/profile.h"
 #include "host/ws/input.h"
 #include "host/ws/presparam.h"
+#include "vell/shell/folder_view.h"
+#include "vell/shell/status_line.h"
 #include "vell/shell/views/views_fixture.h"
 
 namespace {
+
+// A folder whose reading waits at its first object until the test opens the gate (or 10 s pass),
+// and that notes the thread it was read on.
+struct Gate {
+    static inline std::mutex mu;
+    static inline std::condition_variable cv;
+    static inline bool open = true;
+    static inline std::thread::id readOn;
+    static void close() {
+        std::lock_guard lk(mu);
+        open = false;
+        readOn = {};
+    }
+    static void release() {
+        {
+            std::lock_guard lk(mu);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+class GatedFolder : public VellFolder {
+public:
+    using VellFolder::VellFolder;
+    BOOL vellAddToContent(VellObject* object) override {
+        std::unique_lock lk(Gate::mu);
+        Gate::readOn = std::this_thread::get_id();
+        Gate::cv.wait_for(lk, std::chrono::seconds(10), [] { return Gate::open; });
+        lk.unlock();
+        return VellFolder::vellAddToContent(object);
+    }
+};
+void registerGatedFolder() {
+    // The class manager outlives the object model: a later case of the same process finds the class.
+    if (VellFindClass("GatedFolder", 1, 2)) return;
+    VellFolderNewClass(1, 2);
+    M_VellObject* parent = VellFindClass("VellFolder", 1, 2);
+    M_VellObject* meta = VellFindClass("M_VellFolder", 1, 2);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(meta, nullptr);
+    auto* cls = new M_VellFolder("GatedFolder", 1, 2, parent, meta,
+                                 [](M_VellObject* c) -> VellObject* { return new GatedFolder(c); });
+    ASSERT_TRUE(VellClassMgrRegisterClassObject(cls));
+}
+
+// Every progress the status line was given, as (done, total).
+std::vector<std::pair<ULONG, ULONG>> g_progress;
+VellWndProc g_statusProc = nullptr;
+MRESULT recordProgress(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == vell::shell::VM_STATUS_SETPROGRESS) g_progress.emplace_back(ULONG(mp1), ULONG(mp2));
+    return VellCallProc(g_statusProc, h, msg, mp1, mp2);
+}
 
 class FolderView : public vtest::ViewsTest {
 protected:
@@ -36,7 +94,9 @@ TEST_F(FolderView, ShowsTheFolderSortedAndFollowsItsContents) {
     EXPECT_EQ(VellQueryViewObject(frame), f);
     EXPECT_EQ(f->vellQueryOpenView(VELL_OPEN_CONTENTS), frame);
     HWND cnr = client(frame);
-    EXPECT_EQ(titles(cnr), (std::vector<std::string>{"A.png", "b.txt", "c", "Inner"}));
+    // The files were never read: the view reads them off the window thread.
+    EXPECT_TRUE(vtest::runQtUntil([&] { return titles(cnr) == std::vector<std::string>{"A.png", "b.txt", "c", "Inner"}; }))
+        << ::testing::PrintToString(titles(cnr));
     EXPECT_EQ(open(f), frame) << "a second open brings the same view forward";
 
     // A new object joins, a destroyed one leaves, a moved one leaves one view for the other.
@@ -148,6 +208,86 @@ TEST_F(FolderView, APlaceholderOpensAWindowThatSaysWhatItIs) {
     EXPECT_EQ(palette->vellOpen(0, VELL_OPEN_SETTINGS, 0), frame) << "one settings window per object";
     VellDestroyWindow(frame);
     EXPECT_EQ(palette->vellQueryOpenView(VELL_OPEN_SETTINGS), 0u);
+}
+
+TEST_F(FolderView, ALargeFolderIsReadOffTheWindowThreadAndShownInBatchesWithItsProgress) {
+    using namespace vell::shell;
+    registerGatedFolder();
+    HOBJECT h = VellCreateObject("GatedFolder", "Big", "", VELL_DESKTOP_ID, VELL_CO_FAILIFEXISTS);
+    auto* f = dynamic_cast<VellFolder*>(VellQueryObject(h));
+    ASSERT_NE(f, nullptr);
+    constexpr int kFiles = 1200;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%04d.txt", kFiles - 1 - i);
+        std::ofstream(f->vellQueryPath() + "/" + name) << "x";
+        names.emplace_back(name);
+    }
+    std::sort(names.begin(), names.end());
+
+    Gate::close();
+    HWND frame = open(f);
+    ASSERT_NE(frame, 0u) << "the open returns while the folder is still being read";
+    HWND status = folderViewStatus(f);
+    ASSERT_NE(status, 0u);
+    g_progress.clear();
+    g_statusProc = VellSubclassWindow(status, recordProgress);
+    ASSERT_TRUE(vtest::runQtUntil([] { return Gate::readOn != std::thread::id(); }));
+    EXPECT_NE(Gate::readOn, std::this_thread::get_id()) << "read on a worker";
+    EXPECT_TRUE(folderViewBusy(f));
+    char text[64] = "";
+    VellQueryWindowText(status, sizeof text, text);
+    EXPECT_STREQ(text, "Reading the folder...");
+    ULONG done = 0, total = 0;
+    queryStatusProgress(status, &done, &total);
+    EXPECT_EQ(total, kStatusBusy) << "a running block while the size is unknown";
+    // The window thread runs its queue meanwhile, and the view stays busy until the read ends.
+    vtest::runQtUntil([] { return false; }, 200);
+    EXPECT_TRUE(folderViewBusy(f));
+
+    Gate::release();
+    HWND cnr = client(frame);
+    ASSERT_TRUE(vtest::runQtUntil([&] { return !folderViewBusy(f); }, 60000));
+    EXPECT_EQ(recordCount(cnr), ULONG(kFiles));
+    EXPECT_EQ(titles(cnr), names) << "sorted once all are in";
+    VellQueryWindowText(status, sizeof text, text);
+    EXPECT_STREQ(text, "1200 objects");
+    queryStatusProgress(status, &done, &total);
+    EXPECT_EQ(total, 0u) << "no bar once done";
+
+    // The records went in batch by batch, the bar counting up to the whole.
+    std::vector<ULONG> counted;
+    for (auto [d, t] : g_progress)
+        if (t == ULONG(kFiles)) counted.push_back(d);
+    ASSERT_GE(counted.size(), 2u) << "more than one batch";
+    EXPECT_TRUE(std::is_sorted(counted.begin(), counted.end()));
+    EXPECT_GT(counted.front(), 0u);
+    EXPECT_LT(counted.back(), ULONG(kFiles));
+    VellSubclassWindow(status, g_statusProc);
+}
+
+TEST_F(FolderView, TheStatusLineCountsTheObjectsAndFollowsTheFolder) {
+    VellFolder* f = makeFolder("Box");
+    makeFile(f, "a.txt");
+    HWND frame = open(f);
+    HWND status = vell::shell::folderViewStatus(f);
+    ASSERT_NE(status, 0u);
+    auto text = [&] {
+        char t[64] = "";
+        VellQueryWindowText(status, sizeof t, t);
+        return std::string(t);
+    };
+    EXPECT_TRUE(vtest::runQtUntil([&] { return text() == "1 object"; })) << text();
+    makeFile(f, "b.txt");
+    EXPECT_TRUE(vtest::runQtUntil([&] { return text() == "2 objects"; })) << text();
+    // The line lies along the bottom of the frame, under the container.
+    VellSwp s{}, c{};
+    VellQueryWindowPos(status, &s);
+    VellQueryWindowPos(client(frame), &c);
+    EXPECT_GT(s.cy, 0);
+    EXPECT_EQ(s.cx, c.cx);
+    EXPECT_EQ(s.y, c.y + c.cy);
 }
 
 } // namespace

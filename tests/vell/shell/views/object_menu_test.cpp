@@ -1,5 +1,6 @@
 // The object pop-up menu of a folder view: its items on an object and on the background, and what
 // the items do.
+#include "host/ws/help.h"
 #include "host/ws/menu.h"
 #include "vell/shell/views/views_fixture.h"
 
@@ -106,6 +107,70 @@ TEST_F(ObjectMenu, TheItemsDoWhatTheySay) {
     ASSERT_TRUE(choose(menuAt(cnr, ""), 0, VELL_MI_CLOSE));
     EXPECT_TRUE(vtest::runQtUntil([&] { return !VellIsWindow(frame); }));
     (void)a;
+}
+
+TEST_F(ObjectMenu, SortOrdersTheRecordsByNameOrByType) {
+    VellFolder* f = makeFolder("Box");
+    // By type the folder goes after the files (class first), and among the files the extension
+    // decides before the name.
+    for (const char* name : {"c.txt", "a.txt", "b.csv"}) makeFile(f, name);
+    makeFolder("d", f);
+    HWND cnr = clientOf(openView(f));
+    ASSERT_TRUE(vtest::runQtUntil([&] { return recordCount(cnr) == 4; }));
+    struct Case {
+        USHORT item;
+        std::vector<std::string> order;
+    } cases[] = {
+        {VELL_MI_SORTTYPE, {"b.csv", "a.txt", "c.txt", "d"}},
+        {VELL_MI_SORTNAME, {"a.txt", "b.csv", "c.txt", "d"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(choose(menuAt(cnr, ""), VELL_MI_SORT, c.item));
+        EXPECT_TRUE(vtest::runQtUntil([&] { return titles(cnr) == c.order; })) << "item " << c.item;
+    }
+}
+
+TEST_F(ObjectMenu, TheWindowSubmenuListsTheViewsAndRestoresTheOneChosen) {
+    VellFolder* f = makeFolder("Box");
+    HWND frame = openView(f);
+    HWND cnr = clientOf(frame);
+    HWND menu = menuAt(cnr, "");
+    ASSERT_NE(menu, 0u);
+    VellMenuItem it{};
+    ASSERT_TRUE(VellSendMsg(menu, VMM_QUERYITEM, VellMpFromShorts(VELL_MI_WINDOW, FALSE), MPARAM(&it)));
+    // The one open view, a separator, the window list.
+    ASSERT_EQ(VellSendMsg(it.submenu, VMM_QUERYITEMCOUNT, 0, 0), 3u);
+    EXPECT_EQ(VellSendMsg(it.submenu, VMM_ITEMIDFROMPOSITION, 2, 0), MRESULT(VELL_MI_WINDOWLIST));
+    USHORT first = USHORT(VellSendMsg(it.submenu, VMM_ITEMIDFROMPOSITION, 0, 0));
+    char text[64] = "";
+    VellSendMsg(it.submenu, VMM_QUERYITEMTEXT, VellMpFromShorts(first, sizeof text), MPARAM(text));
+    EXPECT_STREQ(text, "Box") << "the view's title";
+    VellDismissMenu(menu);
+
+    // Minimised, then hidden: the item brings it back either way.
+    for (ULONG away : {ULONG(VSWP_MINIMIZE), ULONG(VSWP_HIDE)}) {
+        VellSetWindowPos(frame, 0, 0, 0, 0, 0, away);
+        ASSERT_TRUE(vtest::runQtUntil([&] {
+            return away == VSWP_HIDE ? !VellIsWindowVisible(frame) : (VellQueryWindowStyle(frame) & VWS_MINIMIZED) != 0;
+        }));
+        ASSERT_TRUE(choose(menuAt(cnr, ""), VELL_MI_WINDOW, first));
+        EXPECT_TRUE(vtest::runQtUntil([&] {
+            return VellIsWindowVisible(frame) && !(VellQueryWindowStyle(frame) & VWS_MINIMIZED);
+        })) << "after " << away;
+    }
+}
+
+TEST_F(ObjectMenu, HelpIndexShowsTheShellsIndexPanel) {
+    VellFolder* f = makeFolder("Box");
+    makeFile(f, "a.txt");
+    HWND cnr = clientOf(openView(f));
+    // On the background and on an object alike.
+    for (const char* on : {"", "a.txt"}) {
+        if (HWND help = VellQueryHelpWindow()) VellDestroyWindow(help);
+        ASSERT_TRUE(choose(menuAt(cnr, on), 0, VELL_MI_HELPINDEX));
+        EXPECT_TRUE(vtest::runQtUntil([] { return VellQueryHelpPanel() == 1; })) << "on '" << on << "'";
+        EXPECT_NE(VellQueryHelpWindow(), 0u);
+    }
 }
 
 } // namespace
