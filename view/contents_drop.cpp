@@ -74,7 +74,7 @@ void dropMembers(ExViewState* view, HWND contentsPane, VellDragInfo* info, VellR
     VellRecordCore* afterRecord = view->contentsDragAfterRecord;
     VellObject* after = objectOfRecord(afterRecord);
     ULONG n = VellQueryDragItemCount(info);
-    if (afterRecord && op == VDO_MOVE && fromHere) {
+    if (afterRecord && (op == VDO_MOVE || op == VDO_DEFAULT) && fromHere) {
         for (ULONG i = 0; i < n; ++i) {
             VellObject* o = objectOfItem(VellQueryDragItemPtr(info, i));
             if (!o) continue;

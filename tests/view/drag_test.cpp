@@ -123,6 +123,64 @@ TEST_F(DragTest, ObjectsFromTheContentsPaneMoveWithShiftAndAreAddedWithoutKeys) 
     (void)y;
 }
 
+// Members are reordered by dropping them between the records of the contents pane: in the icon
+// view the gaps lie at the icons' left and right edges, in the name view above and below the lines.
+TEST_F(DragTest, MembersDroppedBetweenContentsRecordsChangeTheirOrder) {
+    std::map<std::string, VellObject*> o;
+    for (const char* t : {"P", "Q", "R", "S"}) o[t] = objectInFolder(t);
+    Group* misc = g["Other"];
+    const Titles start{"P", "Q", "R", "S"};
+    struct Case {
+        const char* name;
+        const char* dragged;
+        const char* next;   // dropped at this record's edge
+        bool before;        // its leading edge (left, or top) rather than its trailing one
+        bool middle;        // on its middle instead
+        ULONG keys;
+        Titles order;       // nothing changes when refused
+    };
+    const Case cases[] = {
+        {"after the record that follows it", "Q", "R", false, false, 0, {"P", "R", "Q", "S"}},
+        {"to the front", "S", "P", true, false, 0, {"S", "P", "Q", "R"}},
+        {"to the end, with Shift", "P", "S", false, false, VKF_SHIFT, {"Q", "R", "S", "P"}},
+        {"directly after itself", "Q", "Q", false, false, 0, start},
+        {"directly after the record before it", "Q", "P", false, false, 0, start},
+        {"on another member's middle", "Q", "S", false, true, 0, start},
+    };
+    for (ULONG view : {ULONG(VCV_ICON), ULONG(VCV_NAME)}) {
+        VellCnrInfo info{};
+        info.cb = sizeof info;
+        VellSendMsg(contentsPane(frame), VCM_QUERYCNRINFO, MPARAM(&info), sizeof info);
+        info.flWindowAttr = (info.flWindowAttr & ~ULONG(VCV_ICON | VCV_NAME | VCV_TEXT)) | view;
+        VellSendMsg(contentsPane(frame), VCM_SETCNRINFO, MPARAM(&info), VCMA_FLWINDOWATTR);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(view == VCV_ICON ? "icons: " : "names: ") + c.name);
+            VellObject* after = nullptr;
+            for (const std::string& t : start) {
+                folder->exMoveGroupObjectAfter(misc, o[t], after);
+                after = o[t];
+            }
+            display(frame, misc);
+            settle();
+            ASSERT_EQ(texts(contentsPane(frame)), start);
+            select(contentsPane(frame), {objectRecord(o[c.dragged])});
+            VellPoint from = centreOf(contentsPane(frame), objectRecord(o[c.dragged]));
+            VellRect rc = rectOf(contentsPane(frame), objectRecord(o[c.next]));
+            VellPoint to = centreOf(contentsPane(frame), objectRecord(o[c.next]));
+            if (!c.middle) {
+                if (view == VCV_ICON) to.x = c.before ? rc.xLeft + 1 : rc.xRight - 2;
+                else to.y = c.before ? rc.yTop + 1 : rc.yBottom - 2;
+            }
+            HWND target = VellScriptedDrag(contentsPane(frame), from.x, from.y, contentsPane(frame), to.x, to.y, c.keys);
+            settle();
+            EXPECT_EQ(members(misc), c.order);
+            EXPECT_EQ(texts(contentsPane(frame)), c.order);
+            if (c.order != start) EXPECT_NE(target, 0u);
+            if (!c.middle && c.order == start) EXPECT_EQ(target, 0u) << "a position that changes nothing is refused";
+        }
+    }
+}
+
 TEST_F(DragTest, RenamingRefusesTheMiscGroupsTitleAndTooLongTexts) {
     struct Case {
         const char* name;

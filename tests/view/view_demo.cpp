@@ -1,7 +1,9 @@
 // The Group View on a real display, for screenshots: a Vantrel folder with the standard groups and
 // the misc group displayed at the default split (groupview.png), the same view after the split bar
 // was dragged (groupview_dragged.png), and an older host's owner-drawn contents pane showing the
-// "Misc" group, whose folder shadows have their titles in the shadow colours (groupview_ownerdraw.png).
+// "Misc" group, whose folder shadows have their titles in the shadow colours (groupview_ownerdraw.png),
+// the group record menu with its "~Selected contents" submenu open (groupview_menu.png) and two
+// groups being dragged between two others, just before the drop (groupview_drag.png).
 //   view_demo <home folder> <folder for the screenshots>
 //   view_demo --grab <png>     (only a screenshot of the whole screen)
 //   view_demo --press-enter    (only a press of Enter on the display)
@@ -17,6 +19,8 @@
 
 #include "host/objects/objects.h"
 #include "host/sys/profile.h"
+#include "host/ws/dragdrop.h"
+#include "host/ws/input.h"
 #include "host/ws/menu.h"
 #include "host/ws/ws.h"
 #include "vell/shell/standard_objects.h"
@@ -68,6 +72,28 @@ Group* groupTitled(ExVantrel* folder, const char* title) {
         folder->exGroupListEndEnum(e);
     }
     return found;
+}
+
+// The group pane under a scripted drag: the drop waits until the picture of the drag in progress
+// (source emphasis on the dragged groups, the target line between two records) is taken.
+VellWndProc g_groupPaneProc = nullptr;
+HWND g_dragFrame = 0;
+MRESULT groupPaneWhileDragged(HWND pane, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == VDM_DROP && g_dragFrame) {
+        run(800);
+        shoot("groupview_drag.png", g_dragFrame);
+        g_dragFrame = 0;
+    }
+    return VellCallProc(g_groupPaneProc, pane, msg, mp1, mp2);
+}
+
+VellRecordCore* groupRecord(HWND groups, Group* group) {
+    for (auto* r = reinterpret_cast<VellRecordCore*>(
+             VellSendMsg(groups, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QFIRST, VCMA_ITEMORDER)));
+         r; r = reinterpret_cast<VellRecordCore*>(
+                VellSendMsg(groups, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(VCMA_QNEXT, VCMA_ITEMORDER))))
+        if (reinterpret_cast<ExGroupRecord*>(r)->group == group) return r;
+    return nullptr;
 }
 
 } // namespace
@@ -170,6 +196,39 @@ int main(int argc, char** argv) {
             VellDismissMenu(menu);
         } else {
             std::fprintf(stderr, "view_demo: no group record menu\n");
+            ++g_failures;
+        }
+    }
+    // Two selected groups dragged into the gap above a third; the picture is taken over the
+    // target, before the drop.
+    {
+        VellRecordCore* a = groupRecord(groups, groupTitled(folder, "Games"));
+        VellRecordCore* b = groupRecord(groups, groupTitled(folder, "System"));
+        VellRecordCore* gap = groupRecord(groups, groupTitled(folder, "Help"));
+        VellRect ra{}, rg{};
+        if (a && b && gap && VellSendMsg(groups, VCM_QUERYRECORDRECT, MPARAM(&ra), MPARAM(a)) &&
+            VellSendMsg(groups, VCM_QUERYRECORDRECT, MPARAM(&rg), MPARAM(gap))) {
+            for (auto* r = reinterpret_cast<VellRecordCore*>(
+                     VellSendMsg(groups, VCM_QUERYRECORDEMPHASIS, MPARAM(VCMA_FIRST), VCRA_SELECTED));
+                 r; r = reinterpret_cast<VellRecordCore*>(
+                        VellSendMsg(groups, VCM_QUERYRECORDEMPHASIS, MPARAM(VCMA_FIRST), VCRA_SELECTED)))
+                VellSendMsg(groups, VCM_SETRECORDEMPHASIS, MPARAM(r), VellMpFromShorts(FALSE, VCRA_SELECTED));
+            for (VellRecordCore* r : {a, b})
+                VellSendMsg(groups, VCM_SETRECORDEMPHASIS, MPARAM(r), VellMpFromShorts(TRUE, VCRA_SELECTED));
+            run(300);
+            g_groupPaneProc = VellSubclassWindow(groups, groupPaneWhileDragged);
+            g_dragFrame = frame;
+            VellScriptedDrag(groups, (ra.xLeft + ra.xRight) / 2, (ra.yTop + ra.yBottom) / 2, groups,
+                             (rg.xLeft + rg.xRight) / 2, rg.yTop + 1, 0);
+            if (g_dragFrame) {
+                std::fprintf(stderr, "view_demo: the group drag was not dropped\n");
+                ++g_failures;
+                g_dragFrame = 0;
+            }
+            VellSubclassWindow(groups, g_groupPaneProc);
+            run(300);
+        } else {
+            std::fprintf(stderr, "view_demo: no groups to drag\n");
             ++g_failures;
         }
     }

@@ -21,8 +21,11 @@ void feedback(Cnr& c, VellRecordCore* on, VellRecordCore* after) {
 void locate(Cnr& c, LONG x, LONG y, VellRecordCore*& on, VellRecordCore*& after) {
     on = after = nullptr;
     VellRecordCore* r = reinterpret_cast<VellRecordCore*>(VellSendMsg(c.hwnd, VCM_QUERYRECORDFROMPOINT, VellMpFromPoint(x, y), 0));
-    bool ordered = (c.attr & (VCA_ORDEREDTARGETEMPH | VCA_MIXEDTARGETEMPH)) && !(c.attr & VCV_ICON);
-    if (!ordered) {
+    bool ordered = (c.attr & (VCA_ORDEREDTARGETEMPH | VCA_MIXEDTARGETEMPH)) != 0;
+    // Icons flow in rows: the gaps between records are at their left and right edges, and the
+    // background stays the background (a drop there is the container's, not a position).
+    bool icons = (c.attr & VCV_ICON) && !(c.attr & (VCV_NAME | VCV_TEXT));
+    if (!ordered || (icons && !r)) {
         on = r;
         return;
     }
@@ -39,12 +42,13 @@ void locate(Cnr& c, LONG x, LONG y, VellRecordCore*& on, VellRecordCore*& after)
         on = r;
         return;
     }
-    LONG h = rr.yBottom - rr.yTop;
-    LONG edge = (c.attr & VCA_ORDEREDTARGETEMPH) ? h / 2 : h / 4;
+    LONG extent = icons ? rr.xRight - rr.xLeft : rr.yBottom - rr.yTop;
+    LONG along = icons ? x - rr.xLeft : y - rr.yTop;
+    LONG edge = (c.attr & VCA_ORDEREDTARGETEMPH) ? extent / 2 : extent / 4;
     size_t i = c.recs.indexOf(r);
-    if (y < rr.yTop + edge)
+    if (along < edge)
         after = i == 0 ? VCMA_FIRST : c.recs.at(i - 1);
-    else if (y >= rr.yBottom - edge || (c.attr & VCA_ORDEREDTARGETEMPH))
+    else if (along >= extent - edge || (c.attr & VCA_ORDEREDTARGETEMPH))
         after = r;
     else
         on = r;

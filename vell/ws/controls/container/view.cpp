@@ -212,20 +212,25 @@ void CnrView::paintEvent(QPaintEvent* e) {
     }
     QListView::paintEvent(e);
     if (!cnr_) return;
-    // The gap of an ordered drop: a line after the record (or above the first).
+    // The gap of an ordered drop: a line after the record (or before the first); beside the icon
+    // in the icon view, under the line in the others.
     if (cnr_->dropAfter) {
         QPainter p(viewport());
         QRect r;
+        bool icons = (cnr_->attr & VCV_ICON) && !(cnr_->attr & (VCV_NAME | VCV_TEXT));
         if (cnr_->dropAfter == VCMA_FIRST) {
             r = cnr_->recs.size() ? visualRect(model_->index(0)) : QRect(0, 0, viewport()->width(), 0);
-            r.setBottom(r.top() - 1);
+            if (icons) r.setRight(r.left() - 1);
+            else r.setBottom(r.top() - 1);
         } else {
             r = visualRect(model_->index(int(cnr_->recs.indexOf(cnr_->dropAfter))));
         }
         QPen pen(palette().color(QPalette::Highlight), 2);
         p.setPen(pen);
-        int y = r.bottom() + 1;
-        p.drawLine(r.left() + 2, y, viewport()->width() - 4, y);
+        if (icons)
+            p.drawLine(r.right() + 1, r.top() + 2, r.right() + 1, r.bottom() - 2);
+        else
+            p.drawLine(r.left() + 2, r.bottom() + 1, viewport()->width() - 4, r.bottom() + 1);
     }
     // Source emphasis on the container as a whole: a dotted outline around everything.
     if (cnr_->wholeEmphasis & VCRA_SOURCE) {

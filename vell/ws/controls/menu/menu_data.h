@@ -61,6 +61,10 @@ void registerPeers();
 bool showPopup(HWND menu, LONG x, LONG y, USHORT initialItem, ULONG flags);
 // Qt side of dismissing: hides whatever shows of the session.
 void hidePopup(HWND root);
+// Synthetic input opening a submenu of a pop-up that shows on the screen: the submenu's QMenu pops
+// up beside its item, as the user would see it (its opening runs openSubmenu). False when menu is
+// not showing, or the submenu did not open.
+bool showSubmenu(HWND menu, USHORT itemId);
 
 // '~' mnemonics to Qt's '&' (a literal '&' doubled).
 std::string qtMnemonicText(const std::string& text);

@@ -177,6 +177,19 @@ bool showPopup(HWND menu, LONG x, LONG y, USHORT initialItem, ULONG flags) {
     return true;
 }
 
+bool showSubmenu(HWND menu, USHORT itemId) {
+    if (!canShow()) return false;
+    auto it = g_shown.find(menu);
+    QMenu* qm = it == g_shown.end() ? nullptr : it->second.data();
+    if (!qm || !qm->isVisible() || menuShownBy(qm) != menu) return false;
+    for (QAction* a : qm->actions()) {
+        if (!a->menu() || a->data().toUInt() != itemId) continue;
+        qm->setActiveAction(a); // Qt pops the submenu of the active item up at once
+        return a->menu()->isVisible() && menuShownBy(a->menu()) != 0;
+    }
+    return false;
+}
+
 void hidePopup(HWND root) {
     if (!canShow()) return;
     if (auto* bar = qobject_cast<QMenuBar*>(peerOf(root))) {

@@ -184,7 +184,11 @@ BOOL VellInputMenuItem(HWND menu, ULONG id) {
     Found f = findItem(menu, USHORT(id), false);
     if (!f.item || (f.item->attribute & VMIA_DISABLED) || (f.item->style & VMIS_SEPARATOR)) return FALSE;
     if (!isBar(menu) && !sessionRootOf(menu)) return FALSE;
-    if (f.item->submenu) return openSubmenu(menu, USHORT(id)) ? TRUE : FALSE;
+    if (f.item->submenu) {
+        // On the screen the submenu shows beside its item, as for the user; its opening is the same.
+        if (!isBar(menu) && showSubmenu(menu, USHORT(id))) return TRUE;
+        return openSubmenu(menu, USHORT(id)) ? TRUE : FALSE;
+    }
     itemChosen(menu, USHORT(id));
     return TRUE;
 }
