@@ -6,6 +6,7 @@
 #include <set>
 
 #include "commands_fixture.h"
+#include "host/ws/input.h"
 #include "host/ws/pointer.h"
 
 namespace vtest {
@@ -169,6 +170,51 @@ TEST_F(CommandsTest, HideOnOpenFollowsTheCheckMarkAndTheMarkFollowsTheFlag) {
         EXPECT_EQ(checked(), bool(start)) << "the mark is read from the flag as the pull-down opens";
         choose(submenuOf(bar, EXMENU_VIEW_PULLDOWN), EXID_HIDE_ON_OPEN_ITEM);
         EXPECT_EQ(folder->exQueryHideOnOpen(), !start);
+    }
+}
+
+// Opening a member with hide-on-open set gets the view out of the way first, as the folder's
+// minimise button does; the View menu's item is named after that button.
+TEST_F(CommandsTest, OpeningAMemberWithHideOnOpenSetMinimisesOrHidesTheViewAsItsButtonSays) {
+    VellObject* x = objectInFolder("X");
+    enum Outcome { Stays, Minimised, Hidden };
+    struct Case {
+        const char* name;
+        BOOL hideOnOpen;
+        const char* button;
+        const char* itemText;
+        Outcome outcome;
+    } cases[] = {
+        {"flag off", FALSE, "MINWIN=HIDE;", "Hide on ~open", Stays},
+        {"minimise button", TRUE, "MINWIN=MINIMIZE;", "Minimize on ~open", Minimised},
+        {"hide button", TRUE, "MINWIN=HIDE;", "Hide on ~open", Hidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(folder->vellSetup(c.button));
+        folder->exSetHideOnOpen(c.hideOnOpen);
+        HWND frame = open();
+        ASSERT_NE(frame, 0u);
+        char text[48] = "";
+        VellSendMsg(VellWindowFromId(frame, VFID_MENU), VMM_QUERYITEMTEXT,
+                    VellMpFromShorts(EXID_HIDE_ON_OPEN_ITEM, sizeof text), MPARAM(text));
+        EXPECT_STREQ(text, c.itemText);
+        EXPECT_NE(VellQueryFrameFlags(frame) & (c.outcome == Minimised ? VFCF_MINBUTTON : VFCF_HIDEBUTTON), 0u);
+        display(frame, folder->exQueryMiscGroup());
+        settle();
+        VellPoint at{};
+        VellRect rc{};
+        ASSERT_TRUE(VellSendMsg(contentsPane(frame), VCM_QUERYRECORDRECT, MPARAM(&rc), MPARAM(objectRecord(x))));
+        at = {(rc.xLeft + rc.xRight) / 2, (rc.yTop + rc.yBottom) / 2};
+        VellInputDoubleClick(contentsPane(frame), VINPUT_BUTTON1, at.x, at.y, 0);
+        settle();
+        EXPECT_NE(x->vellQueryOpenView(VELL_OPEN_SETTINGS), 0u) << "the object opened all the same";
+        bool minimised = VellQueryWindowStyle(frame) & VWS_MINIMIZED, visible = VellIsWindowVisible(frame);
+        EXPECT_EQ(minimised, c.outcome == Minimised);
+        EXPECT_EQ(visible, c.outcome != Hidden);
+        VellDestroyWindow(frame);
+        if (HWND opened = x->vellQueryOpenView(VELL_OPEN_SETTINGS)) VellDestroyWindow(opened);
+        settle();
     }
 }
 

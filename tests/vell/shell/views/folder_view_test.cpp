@@ -24,6 +24,10 @@ struct Gate {
         open = false;
         readOn = {};
     }
+    static std::thread::id reader() {
+        std::lock_guard lk(mu);
+        return readOn;
+    }
     static void release() {
         {
             std::lock_guard lk(mu);
@@ -233,8 +237,8 @@ TEST_F(FolderView, ALargeFolderIsReadOffTheWindowThreadAndShownInBatchesWithItsP
     ASSERT_NE(status, 0u);
     g_progress.clear();
     g_statusProc = VellSubclassWindow(status, recordProgress);
-    ASSERT_TRUE(vtest::runQtUntil([] { return Gate::readOn != std::thread::id(); }));
-    EXPECT_NE(Gate::readOn, std::this_thread::get_id()) << "read on a worker";
+    ASSERT_TRUE(vtest::runQtUntil([] { return Gate::reader() != std::thread::id(); }));
+    EXPECT_NE(Gate::reader(), std::this_thread::get_id()) << "read on a worker";
     EXPECT_TRUE(folderViewBusy(f));
     char text[64] = "";
     VellQueryWindowText(status, sizeof text, text);
