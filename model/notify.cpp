@@ -1,5 +1,7 @@
 // Change batching and view notification: the queue of notification records, the batch depth, and
 // the delivery of a detached batch to every open Group View.
+#include <atomic>
+
 #include "host/ws/queue.h"
 #include "model/model.h"
 
@@ -22,7 +24,7 @@ APIRET ExGroupModel::exBeginChanges() {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> APIRET {
         if (!g.lock()) return 0;
-        ++data_.changeDepth;
+        std::atomic_ref<LONG>(data_.changeDepth).fetch_add(1);
         return g.release();
     });
 }
@@ -31,12 +33,17 @@ APIRET ExGroupModel::exEndChanges() {
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> APIRET {
         if (!g.lock()) return 0;
-        if (--data_.changeDepth < 0) data_.changeDepth = 0;
+        std::atomic_ref<LONG> depth(data_.changeDepth);
+        if (depth.load() > 0) depth.fetch_sub(1);
         return g.release();
     });
 }
 
-BOOL ExGroupModel::exAreChangesInProgress() { return data_.changeDepth > 0 ? TRUE : FALSE; }
+// Asked without the folder lock, from any thread, while a batch may open or close on another: the
+// depth is changed under the lock but read as an atomic.
+BOOL ExGroupModel::exAreChangesInProgress() {
+    return std::atomic_ref<LONG>(data_.changeDepth).load() > 0 ? TRUE : FALSE;
+}
 
 BOOL ExGroupModel::exNotifyOpenViews(ULONG message, MPARAM mp1, MPARAM mp2, ULONG panes) {
     ExFolderFrame g(this);

@@ -9,6 +9,10 @@ APIRET VellObjectModelInit(const char* home);
 // Stops it: pending deferred saves are written, every object is uninitialised and freed, the saver
 // thread ends. Class objects stay (they live for the process). The model can be started again.
 void VellObjectModelTerm();
+// For a process that exits while a thread it gave up on may still be inside an object (a hook that
+// hangs): pending deferred saves are written and the saver thread ends, but no object is
+// uninitialised or freed under that thread. The caller exits the process right after.
+void VellObjectModelEndForExit();
 // TRUE between Init and Term in this process.
 BOOL VellObjectModelActive();
 

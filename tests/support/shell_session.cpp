@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,7 +95,7 @@ std::string vellProgram() { return std::string(VANTREL_BUILD_DIR) + "/bin/vell";
 
 RunResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                      const std::string& dir) {
-    static int n = 0;
+    static std::atomic<int> n = 0; // tests run programs from several threads
     std::string base = dir + "/run" + std::to_string(++n);
     RunResult r;
     pid_t pid = spawn(argv, extraEnv, base + ".out", base + ".err");

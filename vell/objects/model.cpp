@@ -534,6 +534,17 @@ void VellObjectModelTerm() {
     for (VellObject* o : objects) destroyInstance(o);
 }
 
+void VellObjectModelEndForExit() {
+    Model& m = model();
+    {
+        std::lock_guard lk(m.mu);
+        if (!m.active) return;
+    }
+    stopSaver(); // writes what was still pending
+    std::lock_guard lk(m.mu);
+    m.active = false;
+}
+
 BOOL VellObjectModelActive() { return active() ? TRUE : FALSE; }
 
 VellDesktop* VellQueryDesktop() {

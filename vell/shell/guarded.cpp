@@ -2,14 +2,12 @@
 #include "vell/shell/guarded.h"
 
 #include <QCoreApplication>
-#include <QThread>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <mutex>
 
 #include "host/sys/guard.h"
+#include "vell/ws/gui.h"
 
 namespace vell::shell {
 
@@ -58,28 +56,11 @@ bool runGuarded(const std::function<void()>& fn, std::string* why) {
 }
 
 bool runOnWindowThread(std::function<void()> fn, long limitMs) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
+    if (!QCoreApplication::instance()) {
         fn();
         return true;
     }
-    struct Done {
-        std::mutex mu;
-        std::condition_variable cv;
-        bool done = false;
-    };
-    auto done = std::make_shared<Done>();
-    QMetaObject::invokeMethod(
-        app,
-        [done, fn = std::move(fn)] {
-            fn();
-            std::lock_guard lk(done->mu);
-            done->done = true;
-            done->cv.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lk(done->mu);
-    return done->cv.wait_for(lk, std::chrono::milliseconds(limitMs), [&] { return done->done; });
+    return vell::ws::gui::runOnGuiThread(std::move(fn), limitMs);
 }
 
 } // namespace vell::shell

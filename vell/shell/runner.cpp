@@ -89,13 +89,13 @@ void requestLoop(std::shared_ptr<RequestRunner::State> s, unsigned generation) {
         std::lock_guard lk(s->mu);
         if (s->running == call) s->running.reset();
     }
-    {
-        std::lock_guard lk(s->mu);
-        --s->busyThreads;
-        s->cv.notify_all();
-    }
+    // The window-system connection goes before the thread counts as done: once stop() has seen the
+    // last thread leave, the shell tears down what that connection is registered in.
     if (hmq) VellDestroyMsgQueue(hmq);
     if (hab) VellTerminate(hab);
+    std::lock_guard lk(s->mu);
+    --s->busyThreads;
+    s->cv.notify_all();
 }
 
 void startThread(const std::shared_ptr<RequestRunner::State>& s) {

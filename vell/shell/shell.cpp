@@ -100,7 +100,15 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
         if (isDefaultHome(home) && !service.alsoOwn(protocol::kDefaultBusName))
             say(std::string("another process owns ") + protocol::kDefaultBusName);
         app.exec();
-        if (!service.stop()) say("a request was still running at the end; it is abandoned");
+        if (!service.stop()) {
+            say("a request was still running at the end; it is abandoned");
+            // Its thread may still be inside an object: save everything, free nothing, and end here
+            // rather than tear down what that thread may touch when (if) its hook returns.
+            VellSaveApplicationViews();
+            VellObjectModelEndForExit();
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
     } else {
         say(why);
         status = 1;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -11,6 +12,10 @@
 #include <QStyleHints>
 #include <QThread>
 #include <QTimer>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "host/ws/pointer.h"
 #include "vell/ws/pointers.h"
@@ -26,11 +31,101 @@ int loopLevel() {
     return QThread::currentThread()->loopLevel();
 }
 
-void scheduleWake(ThreadState& ts) {
+namespace {
+
+// Qt's event queue hands the job over under locks ThreadSanitizer cannot see (the distribution's Qt
+// is not instrumented), so the hand-over is declared to it on both sides. A job is our own event,
+// not a functor slot object, because Qt allocates those inside the posting call, where no
+// declaration can come between the allocation and the hand-over.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+void handOver(void* p) { __tsan_release(p); }
+void takeOver(void* p) { __tsan_acquire(p); }
+#else
+void handOver(void*) {}
+void takeOver(void*) {}
+#endif
+
+const QEvent::Type kJobEvent = QEvent::Type(QEvent::registerEventType());
+
+struct JobEvent : QEvent {
+    explicit JobEvent(std::function<void()> f) : QEvent(kJobEvent), fn(std::move(f)) {}
+    std::function<void()> fn;
+};
+
+// Lives on the GUI thread and runs the jobs posted to it.
+class JobRunner : public QObject {
+public:
+    bool event(QEvent* e) override {
+        takeOver(e); // before anything of the event is read; a no-op for Qt's own events
+        if (e->type() != kJobEvent) return QObject::event(e);
+        static_cast<JobEvent*>(e)->fn();
+        return true;
+    }
+};
+
+JobRunner* jobRunner(QCoreApplication* app) {
+    // One per application; a test may run several applications one after another.
+    static std::mutex mu;
+    static QCoreApplication* owner = nullptr;
+    static JobRunner* runner = nullptr;
+    std::lock_guard lk(mu);
+    if (owner != app) {
+        runner = new JobRunner;
+        runner->moveToThread(app->thread());
+        // Not a child of the application: that would change its children from this thread.
+        QObject::connect(app, &QObject::destroyed, [r = runner, a = app] {
+            std::lock_guard lk(mu);
+            if (owner == a) owner = nullptr, runner = nullptr;
+            delete r;
+        });
+        owner = app;
+    }
+    return runner;
+}
+
+} // namespace
+
+bool post(std::function<void()> fn) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app, [&ts] { drainFromQt(ts, QThread::currentThread()->loopLevel()); }, Qt::QueuedConnection);
+    if (!app) return false;
+    auto* e = new JobEvent(std::move(fn));
+    handOver(e);
+    QCoreApplication::postEvent(jobRunner(app), e);
+    return true;
+}
+
+bool runOnGuiThread(std::function<void()> fn, long limitMs) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    if (QThread::currentThread() == app->thread()) {
+        fn();
+        return true;
+    }
+    struct Done {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto done = std::make_shared<Done>();
+    post([done, fn = std::move(fn)] {
+        fn();
+        std::lock_guard lk(done->mu);
+        done->done = true;
+        done->cv.notify_all();
+    });
+    std::unique_lock lk(done->mu);
+    auto finished = [&] { return done->done; };
+    if (limitMs < 0) {
+        done->cv.wait(lk, finished);
+        return true;
+    }
+    return done->cv.wait_for(lk, std::chrono::milliseconds(limitMs), finished);
+}
+
+void scheduleWake(ThreadState& ts) {
+    post([&ts] { drainFromQt(ts, QThread::currentThread()->loopLevel()); });
 }
 
 void processEvents(bool wait) {
@@ -78,8 +173,7 @@ void applyPointer(HPOINTER ptr) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app) return;
     if (!isGuiThread()) {
-        QMetaObject::invokeMethod(
-            app, [] { applyPointer(VellQueryPointer()); }, Qt::QueuedConnection);
+        post([] { applyPointer(VellQueryPointer()); });
         return;
     }
     if (ptr == VSPTR_ARROW) {
@@ -98,8 +192,7 @@ void beep() {
     if (isGuiThread())
         QApplication::beep();
     else
-        QMetaObject::invokeMethod(
-            app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+        post([] { QApplication::beep(); });
 }
 
 bool screenSize(LONG& cx, LONG& cy) {

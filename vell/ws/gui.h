@@ -2,6 +2,8 @@
 // The window system's only contact with Qt: waking the GUI thread's event loop, letting it run, and
 // the Qt peers of visible windows. The message layer calls these; they do nothing useful (and cost
 // nothing) when no QApplication exists or the caller is not the GUI thread.
+#include <functional>
+
 #include "host/ws/types.h"
 #include "vell/ws/threads.h"
 
@@ -11,6 +13,12 @@ namespace vell::ws::gui {
 bool isGuiThread();
 // The current Qt event-loop nesting level of the GUI thread.
 int loopLevel();
+// Queues fn into the GUI thread's event loop (any thread); false without a QCoreApplication. Every
+// hand-over of work from another thread to the GUI thread goes through here (see gui.cpp).
+bool post(std::function<void()> fn);
+// Runs fn on the GUI thread and waits for it (at once when called there). False when there is no
+// QCoreApplication or fn did not finish within limitMs (it still runs later; fn must own its data).
+bool runOnGuiThread(std::function<void()> fn, long limitMs = -1);
 // Queues one call of drainFromQt(ts) into the GUI thread's event loop (any thread).
 void scheduleWake(ThreadState& ts);
 // GUI thread: lets Qt process pending events; with wait, blocks until at least one arrives.

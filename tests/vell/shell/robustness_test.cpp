@@ -39,12 +39,19 @@ TEST_F(SlowShell, HookThatTakesTooLongIsAnsweredWithATimeOut) {
 
 TEST_F(SlowShell, QuitSignalEndsTheShellEvenWhileAHookHangs) {
     std::string h = createThing("Stuck");
+    std::string noted = createThing("Noted");
+    ASSERT_EQ(vell({"setup", noted, "NOTE=late;"}).status, 0); // saved deferred
     std::thread client([&] { vell({"setup", h, "HANG=60000;"}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(session.stopShell(SIGTERM), 0) << session.shellErr();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     client.join();
+    // The shell ended without freeing the objects under the hanging hook, but saved everything.
+    ASSERT_TRUE(session.startShell()) << session.shellErr();
+    const std::string block = uniqueName("noted");
+    RunResult r = vell({"setup", noted, "SHMWRITE=" + block + ";", "--shm", block + ":11"});
+    EXPECT_EQ(r.out, "TRUE\n4e 6f 74 65 64 7c 6c 61 74 65 00\n"); // "Noted|late"
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The presenter for processes with a display: a modal QMessageBox on the GUI thread.
 #include "vell/ws/msgbox/presenters.h"
+#include "vell/ws/gui.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -93,7 +94,7 @@ ULONG presentWithQt(const VellMsgBox& box) {
     if (!app) return presentHeadless(box);
     if (QThread::currentThread() == app->thread()) return runBox(box);
     ULONG answer = VELL_MBID_ERROR;
-    QMetaObject::invokeMethod(app, [&] { answer = runBox(box); }, Qt::BlockingQueuedConnection);
+    vell::ws::gui::runOnGuiThread([&] { answer = runBox(box); });
     return answer;
 }
 

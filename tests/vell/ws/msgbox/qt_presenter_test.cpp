@@ -11,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "vell/ws/gui.h"
 #include "vell/ws/msgbox/presenters.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST(MsgBoxQt, BoxFromAnotherThreadRunsOnTheGuiThread) {
         VellMsgBox box{.caption = "Question", .text = "Really?", .buttons = VELL_MB_YES_NO_CANCEL,
                        .icon = VELL_MB_ICON_QUESTION, .defaultButton = 2};
         answer = vell::msgbox::presentWithQt(box);
-        QMetaObject::invokeMethod(&app, [] { QApplication::quit(); }, Qt::QueuedConnection);
+        vell::ws::gui::post([] { QApplication::quit(); });
     });
     QTimer::singleShot(10000, &app, [] { QApplication::exit(1); }); // never hang the test run
     int rc = app.exec();
