@@ -28,6 +28,7 @@
 
 #include "build_paths.h"
 #include "host/client.h"
+#include "shell/group_save_format.h"
 #include "support/shell_session.h"
 #include "support/temp_home.h"
 
@@ -48,12 +49,14 @@ std::string groupTitle(const std::string& prefix, int n, size_t width) {
     return t;
 }
 
-// --writer FOLDER PREFIX WIDTH LOG: adds groups PREFIX-000001, PREFIX-000002, ... until killed;
-// writes "try TITLE" before each request and "ok TITLE" after its answer.
-int writer(const std::string& folder, const std::string& prefix, size_t width, const std::string& log) {
+// --writer FOLDER PREFIX WIDTH MAX PAUSE LOG: adds groups PREFIX-000001, PREFIX-000002, ... (at
+// most MAX, PAUSE ms apart) until killed; writes "try TITLE" before each request and "ok TITLE"
+// after its answer.
+int writer(const std::string& folder, const std::string& prefix, size_t width, int max, int pauseMs,
+           const std::string& log) {
     FILE* f = std::fopen(log.c_str(), "a");
     if (!f) return 2;
-    for (int n = 1;; ++n) {
+    for (int n = 1; n <= max;) {
         std::string title = groupTitle(prefix, n, width);
         std::fprintf(f, "try %s\n", title.c_str());
         std::fflush(f);
@@ -63,13 +66,18 @@ int writer(const std::string& folder, const std::string& prefix, size_t width, c
         }
         std::fprintf(f, "ok %s\n", title.c_str());
         std::fflush(f);
+        ++n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
+    return 0;
 }
 
 struct Folder {
     std::string name;
     size_t width;      // title width
     int preload;       // groups added before the first cycle
+    int perCycle;      // groups its writer adds at most in a cycle
+    int pauseMs;       // between two of them
     std::string handle;
     Titles known;      // what the last restart found
 };
@@ -110,8 +118,9 @@ Titles tried(const std::string& log, bool* pending) {
 pid_t spawnWriter(const char* self, const Folder& f, const std::string& prefix, const std::string& log) {
     pid_t pid = fork();
     if (pid == 0) {
-        std::string width = std::to_string(f.width);
-        execl(self, self, "--writer", f.handle.c_str(), prefix.c_str(), width.c_str(), log.c_str(), nullptr);
+        std::string width = std::to_string(f.width), max = std::to_string(f.perCycle), pause = std::to_string(f.pauseMs);
+        execl(self, self, "--writer", f.handle.c_str(), prefix.c_str(), width.c_str(), max.c_str(), pause.c_str(),
+              log.c_str(), nullptr);
         _exit(127);
     }
     return pid;
@@ -125,8 +134,8 @@ int fail(const std::string& why) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::strcmp(argv[1], "--writer") == 0)
-        return writer(argv[2], argv[3], size_t(std::atoi(argv[4])), argv[5]);
+    if (argc == 8 && std::strcmp(argv[1], "--writer") == 0)
+        return writer(argv[2], argv[3], size_t(std::atoi(argv[4])), std::atoi(argv[5]), std::atoi(argv[6]), argv[7]);
     int cycles = 100;
     int seconds = 1200;
     unsigned seed = unsigned(std::random_device{}());
@@ -149,9 +158,13 @@ int main(int argc, char** argv) {
     if (!session.startShell()) return fail("the shell did not start: " + session.shellErr());
     if (!VellClientRegisterClass("ExVantrel", kModule.c_str())) return fail(VellClientErrorText());
 
-    // About 52 bytes a group: 1,200 groups come near the attribute's 64 KB, 6,000 lie far beyond.
-    std::vector<Folder> folders{{"Small", 12, 0, "", {}}, {"AtTheLimit", 40, 1200, "", {}},
-                                {"FarBeyond", 40, 6000, "", {}}};
+    // A group of a 40-character title and no members takes 45 bytes of save data, the misc group 10:
+    // 1,440 groups lie 16 groups below the attribute's limit, which one group a cycle crosses after
+    // about 16 cycles; 6,000 lie four times beyond it. The small folder stays within a few KB.
+    const int belowLimit = int((EX_ATTR_MAX_DATA - ExGroupRecordSize(5, 0)) / ExGroupRecordSize(40, 0)) - 16;
+    std::vector<Folder> folders{{"Small", 12, 0, 3, 100, "", {}},
+                                {"AtTheLimit", 40, belowLimit, 1, 100, "", {}},
+                                {"FarBeyond", 40, 6000, 30, 0, "", {}}};
     for (Folder& f : folders) {
         HOBJECT h = VellClientCreateObject("ExVantrel", f.name.c_str(), "", "<VELL_DESKTOP>", VELL_CO_FAILIFEXISTS);
         if (!h) return fail("cannot create the folder " + f.name + ": " + VellClientErrorText());
