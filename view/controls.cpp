@@ -1,5 +1,7 @@
 // What the panes report to the frame. The displayed group changes only through in-use emphasis in
 // the group pane: gaining it starts a fill of the contents pane, losing it empties the pane.
+#include <cstdio>
+
 #include "host/ws/dragdrop.h"
 #include "host/shell/views.h"
 #include "host/ws/help.h"
@@ -38,6 +40,15 @@ void opened(ExViewState* view, const VellNotifyRecordEnter* e) {
     if (shown == e->pRecord) return;
     if (shown) VellSendMsg(pane, VCM_SETRECORDEMPHASIS, MPARAM(shown), VellMpFromShorts(FALSE, VCRA_INUSE));
     VellSendMsg(pane, VCM_SETRECORDEMPHASIS, MPARAM(e->pRecord), VellMpFromShorts(TRUE, VCRA_INUSE));
+}
+
+// What a screen reader says of a group record beyond its title: how many objects the group holds.
+MRESULT describeGroup(ExViewState* view, VellCnrDescription* d) {
+    auto* r = d ? reinterpret_cast<ExGroupRecord*>(d->pRecord) : nullptr;
+    if (!r || !r->group || !d->pszText || d->cbText == 0) return FALSE;
+    ULONG n = view->folder->exGroupObjectListCount(r->group);
+    std::snprintf(d->pszText, d->cbText, n == 1 ? "%lu object" : "%lu objects", static_cast<unsigned long>(n));
+    return TRUE;
 }
 
 MRESULT previous(HWND frame, USHORT id, USHORT code, MPARAM data) {
@@ -137,6 +148,8 @@ MRESULT VantrelGroupControl(HWND frame, ExViewState* view, USHORT code, MPARAM d
     case VCN_HELP:
         VellShowHelpPanel(exLib.module, EX_HELP_LIBRARY, EXID_GROUP_PANE);
         return 0;
+    case VCN_QUERYDESCRIPTION:
+        return describeGroup(view, reinterpret_cast<VellCnrDescription*>(data));
     default:
         return 0;
     }

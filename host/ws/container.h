@@ -219,6 +219,18 @@ enum : USHORT {
     VCN_ENDEDIT = 11,    // mp2: const VellCnrEditData*
     VCN_HELP = 12,       // mp2: the cursored record, or NULL
     VCN_SETFOCUS = 13,   // mp2: 0; the container gained the focus
+    VCN_QUERYDESCRIPTION = 14, // mp2: VellCnrDescription*: what a screen reader should say of a
+                               // record beyond its text; answer TRUE after writing pszText (the
+                               // container adds its own: "open" for in-use emphasis, "shadow of ..."
+                               // for a shadow's record), FALSE for the container's own alone
+};
+
+// VCN_QUERYDESCRIPTION: the owner writes at most cbText bytes, with the zero, to pszText.
+struct VellCnrDescription {
+    HWND hwndCnr;
+    VellRecordCore* pRecord;
+    char* pszText; // empty on the way in
+    ULONG cbText;
 };
 
 struct VellNotifyRecordEmphasis {

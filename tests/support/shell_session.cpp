@@ -146,10 +146,19 @@ ShellSession::~ShellSession() {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
 }
 
+void ShellSession::showOnDisplay(const std::string& display, const std::vector<std::string>& env) {
+    displayEnv_ = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
+    displayEnv_.insert(displayEnv_.end(), env.begin(), env.end());
+}
+
 bool ShellSession::startShell(const std::vector<std::string>& extraEnv) {
     if (!ok()) return false;
     ++shellRuns_;
-    shellPid_ = spawn({vellProgram(), "shell", "--headless"}, extraEnv, dir_ + "/shell.out", dir_ + "/shell.err");
+    std::vector<std::string> args{vellProgram(), "shell"};
+    if (displayEnv_.empty()) args.push_back("--headless");
+    std::vector<std::string> env = displayEnv_;
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    shellPid_ = spawn(args, env, dir_ + "/shell.out", dir_ + "/shell.err");
     if (!shellPid_) return false;
     for (int i = 0; i < 200; ++i) {
         if (VellClientPing()) return true;

@@ -27,6 +27,10 @@ public:
     const std::string& error() const { return error_; }
     const std::string& busAddress() const { return busAddress_; }
 
+    // From now on the shell runs on this X display (Qt's xcb platform) instead of headless, with
+    // env ("NAME=value") added to its environment.
+    void showOnDisplay(const std::string& display, const std::vector<std::string>& env = {});
+
     // Starts `vell shell --headless` (extraEnv: "NAME=value" pairs for the shell only) and waits
     // until its service answers. False when it exited or stayed silent for 20 s (see shellErr()).
     bool startShell(const std::vector<std::string>& extraEnv = {});
@@ -47,6 +51,7 @@ private:
     pid_t busPid_ = 0;
     pid_t shellPid_ = 0;
     int shellRuns_ = 0;
+    std::vector<std::string> displayEnv_; // empty: headless
 };
 
 // Runs a program with arguments (argv[0] included) and the current environment plus extraEnv,

@@ -1,16 +1,52 @@
 #include "support/xvfb.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
 extern char** environ;
 
 namespace vtest {
+namespace {
+
+// Starts a program whose output nobody reads.
+pid_t spawnQuiet(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    return rc == 0 ? pid : 0;
+}
+
+bool running(pid_t pid) {
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+} // namespace
 
 pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     std::vector<char*> argv, envp;
@@ -25,23 +61,32 @@ pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::
     return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
 }
 
-Xvfb::Xvfb(int firstDisplay) {
-    for (int n = firstDisplay; n < 400 && display_ < 0; ++n)
+Xvfb::Xvfb(const XvfbOptions& options) {
+    for (int n = options.firstDisplay; n < 400 && display_ < 0; ++n)
         if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
             !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
             display_ = n;
     if (display_ < 0) return;
-    pid_ = spawnProgram({"Xvfb", display(), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    pid_ = spawnQuiet({"Xvfb", display(), "-screen", "0", screen, "-nolisten", "tcp"}, {});
     std::string sock = "/tmp/.X11-unix/X" + std::to_string(display_);
     for (int i = 0; pid_ && i < 200 && !std::filesystem::exists(sock); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ready_ = pid_ && std::filesystem::exists(sock);
+    if (!ready_ || !options.windowManager) return;
+    // openbox takes the display at once; a window shown before it manages the screen would stay
+    // undecorated, so give it a moment and check it is still there.
+    wm_ = spawnQuiet({"openbox", "--sm-disable"}, {"DISPLAY=" + display()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ready_ = running(wm_);
+    if (!ready_) wm_ = 0;
+    if (!ready_) std::fprintf(stderr, "xvfb: openbox did not start on %s (scripts/install-deps installs it)\n",
+                              display().c_str());
 }
 
 Xvfb::~Xvfb() {
-    if (!pid_) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    stop(wm_);
+    stop(pid_);
 }
 
 } // namespace vtest

@@ -1,5 +1,5 @@
-// The Group View on a real X display: the test starts its own Xvfb (and a window manager when one
-// is installed), runs view_demo, and checks the three screenshots show a filled view.
+// The Group View on a real X display: the test starts its own Xvfb with its window manager, runs
+// view_demo, and checks the three screenshots show a filled view.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -23,11 +23,6 @@ extern char** environ;
 
 namespace vtest {
 namespace {
-
-// Starts a program, on display when one is given; its pid, or 0.
-pid_t spawnQuiet(const std::vector<std::string>& args, const std::string& display) {
-    return spawnProgram(args, display.empty() ? std::vector<std::string>{} : std::vector<std::string>{"DISPLAY=" + display});
-}
 
 // Starts a program in a process group of its own with its output in a file; 0 on failure.
 pid_t spawnGroup(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
@@ -75,18 +70,12 @@ size_t colours(const QImage& shot) {
 
 TEST(GroupViewOnADisplay, TheStandardGroupsTheDraggedSplitAndOwnerDrawnShadowsAppear) {
     Xvfb x(kFirstDisplay);
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start (scripts/install-deps installs it)";
-    pid_t wm = spawnQuiet({"openbox"}, x.display());
-    if (wm) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x.ready()) << "Xvfb or openbox did not start (scripts/install-deps installs them)";
     TempDir home("view-home"), shots("view-shots");
     RunResult r = runProgram({VANTREL_BUILD_DIR "/bin/view_demo", home.path(), shots.path()},
                              {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "HOME=" + home.path(),
                               "VELL_LIBPATH=" VANTREL_BUILD_DIR "/lib"},
                              home.path());
-    if (wm) {
-        kill(wm, SIGTERM);
-        waitpid(wm, nullptr, 0);
-    }
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     for (const char* name : {"groupview.png", "groupview_dragged.png", "groupview_ownerdraw.png", "groupview_menu.png", "groupview_drag.png"}) {
         QImage shot(QString::fromStdString(shots.path() + "/" + name));
@@ -105,9 +94,7 @@ TEST(GroupViewOnADisplay, TheStandardGroupsTheDraggedSplitAndOwnerDrawnShadowsAp
 // the user dismisses with Enter. The picture is the README's (VANTREL_KEEP_SHOTS keeps it).
 TEST(GroupViewOnADisplay, TheDemoOpensTheVantrelFolderInItsGroupView) {
     Xvfb x(kFirstDisplay);
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start (scripts/install-deps installs it)";
-    pid_t wm = spawnQuiet({"openbox"}, x.display());
-    if (wm) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x.ready()) << "Xvfb or openbox did not start (scripts/install-deps installs them)";
     TempDir scratch("view-readme");
     // Without the test's own platform: the shell the demo starts shows its windows on the display.
     std::string log = scratch.path() + "/demo.txt";
@@ -135,10 +122,6 @@ TEST(GroupViewOnADisplay, TheDemoOpensTheVantrelFolderInItsGroupView) {
     }
     kill(-demo, SIGTERM);
     waitpid(demo, nullptr, 0);
-    if (wm) {
-        kill(wm, SIGTERM);
-        waitpid(wm, nullptr, 0);
-    }
     ASSERT_TRUE(running) << readFile(log);
     std::string out = readFile(log);
     EXPECT_NE(out.find("\nHelp\t"), std::string::npos) << out;

@@ -33,8 +33,17 @@ MRESULT vell::ws::deliverMouse(HWND h, ULONG msg, LONG x, LONG y, ULONG keyFlags
     return VellSendMsg(h, msg, VellMpFromPoint(x, y), MPARAM(keyFlags & 0xFFFF) << 16);
 }
 
+bool vell::ws::isContextMenuKey(USHORT vkey, ULONG vkcFlags) {
+    ULONG mods = vkcFlags & (VKC_SHIFT | VKC_CTRL | VKC_ALT);
+    return !(vkcFlags & VKC_KEYUP) &&
+           ((vkey == VVK_MENU && mods == 0) || (vkey == VVK_F1 + 9 && mods == VKC_SHIFT));
+}
+
 MRESULT vell::ws::deliverKey(HWND h, USHORT vkey, USHORT ch, ULONG vkcFlags) {
     if (!h || !VellIsWindowEnabled(h)) return FALSE;
+    // The context-menu key and Shift+F10 ask for the window's pop-up menu, as a click of button 2
+    // does: the window decides where (a container at its cursored record).
+    if (isContextMenuKey(vkey, vkcFlags)) return VellSendMsg(h, VM_CONTEXTMENU, VellMpFromPoint(0, 0), MPARAM(TRUE));
     if (vkey) vkcFlags |= VKC_VIRTUALKEY;
     if (ch) vkcFlags |= VKC_CHAR;
     return VellSendMsg(h, VM_CHAR, VellMpFromShorts(USHORT(vkcFlags), 1), VellMpFromShorts(ch, vkey));

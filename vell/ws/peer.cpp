@@ -2,6 +2,7 @@
 // (Their input becomes host messages in peer_input.cpp.)
 #include "vell/ws/peer.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -62,6 +63,27 @@ class PeerWidget : public QWidget {
     HWND h_;
 };
 
+// A plain peer to assistive technology: a top-level one is a window named by its title (Qt would
+// call any plain QWidget a client area), a child one is named by its window text.
+class PeerAccessible : public QAccessibleWidget {
+  public:
+    explicit PeerAccessible(PeerWidget* w)
+        : QAccessibleWidget(w, w->isWindow() ? QAccessible::Window : QAccessible::Client) {}
+    QString text(QAccessible::Text t) const override {
+        QString own = QAccessibleWidget::text(t);
+        HWND h = windowOfPeer(widget());
+        if (t != QAccessible::Name || !own.isEmpty() || !h) return own;
+        char text[256] = "";
+        VellQueryWindowText(h, sizeof text, text);
+        return QString::fromUtf8(text);
+    }
+};
+
+QAccessibleInterface* peerAccessible(const QString&, QObject* object) {
+    if (auto* w = dynamic_cast<PeerWidget*>(object)) return new PeerAccessible(w);
+    return nullptr;
+}
+
 bool canHavePeers() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) && gui::isGuiThread();
 }
@@ -110,6 +132,8 @@ void applyFont(QWidget* widget, HWND h) {
 }
 
 QWidget* makePeer(HWND h, const std::string& cls, QWidget* parentWidget) {
+    static const bool accessible = (QAccessible::installFactory(peerAccessible), true);
+    (void)accessible;
     auto it = factories().find(cls);
     QWidget* widget = it != factories().end() ? it->second(h, parentWidget) : nullptr;
     if (!widget) widget = new PeerWidget(h, parentWidget);
@@ -207,6 +231,9 @@ void syncPeer(HWND h) {
         g_applying = true;
         widget->show();
         g_applying = false;
+        // The focus given before the window was shown (a view focuses its pane while it is built)
+        // is Qt's too now, so the keyboard reaches that window as soon as the frame is active.
+        if (VellQueryFocus() == h) widget->setFocus(Qt::OtherFocusReason);
         if (parent == HWND_DESKTOP) applyFrame(widget, h);
         for (HWND c : kids)
             syncPeer(c);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <utility>
 
 #include "host/ws/frame.h"
 #include "host/ws/messages.h"
@@ -22,6 +23,9 @@ namespace {
 
 // The answer of the last input message a peer delivered (synthetic input returns it).
 MRESULT g_lastResult = 0;
+// The context-menu key was taken as VM_CONTEXTMENU: the context-menu event the platform sends
+// after the key (X11 does) is the same request and goes nowhere.
+bool g_menuKeyTaken = false;
 
 ULONG buttonBase(Qt::MouseButton b) {
     switch (b) {
@@ -72,7 +76,10 @@ class Bridge : public QObject {
             ULONG fl = vkcFromModifiers(ke->modifiers()) |
                        (ev->type() == QEvent::KeyRelease ? VKC_KEYUP : 0) |
                        (ke->isAutoRepeat() ? VKC_PREVDOWN : 0);
-            return answer(deliverKey(h, vkey, ch, fl));
+            bool menuKey = isContextMenuKey(vkey, fl);
+            bool taken = answer(deliverKey(h, vkey, ch, fl));
+            if (menuKey) g_menuKeyTaken = g_lastResult != 0;
+            return taken;
         }
         case QEvent::FocusIn: {
             // Only the user moves our focus from Qt; Qt's own moves (window activation, ours
@@ -85,6 +92,7 @@ class Bridge : public QObject {
         }
         case QEvent::ContextMenu: {
             auto* ce = static_cast<QContextMenuEvent*>(ev);
+            if (ce->reason() == QContextMenuEvent::Keyboard && std::exchange(g_menuKeyTaken, false)) return true;
             return answer(VellSendMsg(h, VM_CONTEXTMENU, VellMpFromPoint(ce->pos().x(), ce->pos().y()),
                                       ce->reason() == QContextMenuEvent::Keyboard));
         }

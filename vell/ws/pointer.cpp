@@ -18,6 +18,7 @@ constexpr HPOINTER kFirstMade = 0x100;
 
 std::mutex g_m;
 std::map<HPOINTER, PointerImage> g_made;
+std::map<HPOINTER, std::string> g_themed;
 HPOINTER g_next = kFirstMade;
 HPOINTER g_current = VSPTR_ARROW;
 std::atomic<ULONG> g_alarms{0};
@@ -30,6 +31,17 @@ bool vell::ws::pointerImage(HPOINTER ptr, PointerImage& out) {
     if (it == g_made.end()) return false;
     out = it->second;
     return true;
+}
+
+void vell::ws::setPointerThemeIcon(HPOINTER ptr, const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_m);
+    if (g_made.count(ptr)) g_themed[ptr] = name;
+}
+
+std::string vell::ws::pointerThemeIcon(HPOINTER ptr) {
+    std::lock_guard<std::mutex> lock(g_m);
+    auto it = g_themed.find(ptr);
+    return it == g_themed.end() ? std::string() : it->second;
 }
 
 HPOINTER VellQuerySysPointer(ULONG id) {
@@ -53,6 +65,7 @@ BOOL VellDestroyPointer(HPOINTER ptr) {
         setWsError(VWSERR_BAD_PARAMETER);
         return FALSE;
     }
+    g_themed.erase(ptr);
     if (g_current == ptr) g_current = VSPTR_ARROW;
     return TRUE;
 }

@@ -57,7 +57,12 @@ BOOL setPosHere(HWND h, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl)
     placeHere(h, behind, x, y, cx, cy, fl, false);
     if (fl & VSWP_SHOW) VellShowWindow(h, TRUE);
     if (fl & VSWP_HIDE) VellShowWindow(h, FALSE);
-    if (fl & VSWP_ACTIVATE) VellSetFocus(h);
+    if (fl & VSWP_ACTIVATE) {
+        // Activating a window keeps the focus a window inside it already has (a view that focused
+        // its pane while it was built); only a focus elsewhere moves to the window itself.
+        HWND focus = VellQueryFocus();
+        if (!focus || (focus != h && topLevelOf(focus) != topLevelOf(h))) VellSetFocus(h);
+    }
     return VellIsWindow(h);
 }
 

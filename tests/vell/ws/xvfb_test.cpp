@@ -28,7 +28,10 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
 }
 
 TEST(XvfbDemo, AFrameWithAClientAppearsOnARealDisplay) {
-    Xvfb x;
+    // No window manager: the frame stays exactly where the demo put it.
+    vtest::XvfbOptions bare;
+    bare.windowManager = false;
+    Xvfb x(bare);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start (scripts/install-deps installs it)";
     vtest::TempDir dir("ws-shot");
     std::string png = dir.path() + "/shot.png";
@@ -51,23 +54,17 @@ TEST(XvfbDemo, AFrameWithAClientAppearsOnARealDisplay) {
     EXPECT_NE(shot.pixelColor(5, 5), QColor(0, 0, 0x80)); // outside the window: the bare screen
 }
 
-// The controls under Xvfb, with a window manager when one is installed (openbox) so that the
-// windows carry their title bars: the demo saves a screenshot of each and every one shows something.
+// The controls under Xvfb with its window manager, so that the windows carry their title bars: the
+// demo saves a screenshot of each and every one shows something.
 TEST(XvfbControls, MenusADialogAndHelpAppearOnARealDisplay) {
     Xvfb x;
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start (scripts/install-deps installs it)";
-    pid_t wm = spawn({"openbox"}, {"DISPLAY=" + x.display()});
-    if (wm) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x.ready()) << "Xvfb or openbox did not start (scripts/install-deps installs them)";
     vtest::TempDir dir("controls-shots");
     pid_t demo = spawn({VANTREL_BUILD_DIR "/bin/vell_ws_controls_demo", dir.path()},
                        {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"});
     ASSERT_NE(demo, 0);
     int status = 0;
     ASSERT_EQ(waitpid(demo, &status, 0), demo);
-    if (wm) {
-        kill(wm, SIGTERM);
-        waitpid(wm, nullptr, 0);
-    }
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     for (const char* name : {"menubar.png", "popup.png", "dialog.png", "help.png"}) {

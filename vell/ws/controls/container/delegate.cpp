@@ -18,18 +18,25 @@
 
 namespace vell::ws::cnr {
 
-QPixmap iconPixmap(HPOINTER icon, int size) {
-    static QHash<quint64, QPixmap> cache; // GUI thread only; pointer handles are never reused
+QPixmap iconPixmap(HPOINTER icon, int size, qreal ratio) {
+    static QHash<QString, QPixmap> cache; // GUI thread only; pointer handles are never reused
     if (!icon) return {};
-    quint64 key = (quint64(icon) << 16) | quint64(size);
+    QString key = QString("%1/%2/%3").arg(quint64(icon)).arg(size).arg(ratio);
     auto it = cache.find(key);
     if (it != cache.end()) return *it;
-    PointerImage img;
+    int pixels = qRound(size * ratio);
     QPixmap pm;
-    if (pointerImage(icon, img)) {
+    std::string themed = pointerThemeIcon(icon);
+    if (!themed.empty()) {
+        pm = QIcon::fromTheme(QString::fromStdString(themed)).pixmap(QSize(size, size), ratio);
+        if (pm.width() < pixels && pm.height() < pixels) pm = QPixmap(); // the theme has nothing larger
+    }
+    PointerImage img;
+    if (pm.isNull() && pointerImage(icon, img)) {
         QImage image(reinterpret_cast<const uchar*>(img.argb.data()), int(img.cx), int(img.cy), int(img.cx * 4),
                      QImage::Format_ARGB32);
-        pm = QPixmap::fromImage(image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        pm = QPixmap::fromImage(image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        pm.setDevicePixelRatio(ratio);
     }
     cache.insert(key, pm);
     return pm;
@@ -126,7 +133,7 @@ void RecordDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
 
     if (showIcon && !iconRect.isEmpty() &&
         !((cnr_->attr & VCA_OWNERDRAW) && ownerDraws(p, view, rec, emph, iconRect, VCMA_ICON))) {
-        QPixmap pm = iconPixmap(rec->hptrIcon, iconSize);
+        QPixmap pm = iconPixmap(rec->hptrIcon, iconSize, p->device()->devicePixelRatioF());
         if (!pm.isNull()) {
             if ((emph & VCRA_SELECTED) && iconView) {
                 QIcon ic(pm);

@@ -23,7 +23,8 @@ class RecordDelegate : public QStyledItemDelegate {
     HWND h_;
 };
 
-// The image of an icon handle at a size (cached); null for none.
-QPixmap iconPixmap(HPOINTER icon, int size);
+// The image of an icon handle at a size in logical pixels for a device pixel ratio (cached); null
+// for none. A themed icon comes from the theme at that size; a bitmap is scaled from its image.
+QPixmap iconPixmap(HPOINTER icon, int size, qreal ratio = 1.0);
 
 } // namespace vell::ws::cnr

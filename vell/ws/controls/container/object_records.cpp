@@ -19,6 +19,7 @@
 #include "host/ws/resource.h"
 #include "vell/ws/controls/container/cnr.h"
 #include "vell/ws/controls/container/view.h"
+#include "vell/ws/pointers.h"
 #include "vell/ws/table.h"
 
 namespace {
@@ -112,6 +113,7 @@ HPOINTER iconOf(VellObject* obj, int depth = 0) {
     case VELL_ICON_THEME: {
         QIcon themed = QIcon::fromTheme(QString::fromUtf8(info.name));
         if (!themed.isNull()) icon = pointerFromImage(themed.pixmap(64, 64).toImage());
+        if (icon) vell::ws::setPointerThemeIcon(icon, info.name);
         break;
     }
     default:

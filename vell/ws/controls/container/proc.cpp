@@ -8,6 +8,7 @@
 #include "host/ws/messages.h"
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
+#include "vell/ws/controls/container/accessible.h"
 #include "vell/ws/controls/container/cnr.h"
 #include "vell/ws/controls/container/view.h"
 #include "vell/ws/controls/owner.h"
@@ -190,6 +191,7 @@ MRESULT setEmphasis(Cnr& c, VellRecordCore* r, bool on, ULONG bits) {
     if (changed) {
         VellNotifyRecordEmphasis n{c.hwnd, r, changed};
         notifyOwner(c, VCN_EMPHASIS, MPARAM(&n));
+        announceEmphasis(c, r, changed);
     }
     return TRUE;
 }
@@ -328,6 +330,7 @@ MRESULT containerProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return handleContextMenu(*c, mp1, mp2);
     case VM_SETFOCUS:
         if (mp2) notifyOwner(*c, VCN_SETFOCUS, 0);
+        if (mp2) announceFocus(*c);
         redraw(*c, c->cursor);
         return 0;
     case VM_PRESPARAMCHANGED:
@@ -345,6 +348,7 @@ MRESULT containerProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void registerContainerClass() {
     VellRegisterClass(VC_CONTAINER, containerProc, VCS_PUBLIC, sizeof(void*));
     registerPeerFactory(VC_CONTAINER, [](HWND h, QWidget* parent) { return makeView(h, parent); });
+    installAccessibility();
 }
 
 [[maybe_unused]] const bool g_registered = controls::addBuiltinClass(registerContainerClass);

@@ -10,6 +10,7 @@
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
 #include "vell/ws/controls/container/cnr.h"
+#include "vell/ws/controls/container/view.h"
 
 namespace vell::ws::cnr {
 namespace {
@@ -159,6 +160,20 @@ MRESULT handleChar(Cnr& c, MPARAM mp1, MPARAM mp2) {
     case VVK_END:
         to = n ? n - 1 : 0;
         break;
+    case VVK_PAGEUP:
+    case VVK_PAGEDOWN: {
+        size_t page = c.view ? size_t(c.view->recordsPerPage()) : 1;
+        if (at == n) to = 0;
+        else if (vkey == VVK_PAGEUP) to = at > page ? at - page : 0;
+        else to = n ? std::min(at + page, n - 1) : 0;
+        break;
+    }
+    case VVK_F1 + 1: { // F2: direct editing of the cursored record's text
+        if (!c.cursor) return TRUE;
+        VellCnrEditData edit{sizeof edit, c.hwnd, c.cursor, nullptr, nullptr, 0, VCID_EDIT};
+        VellSendMsg(c.hwnd, VCM_OPENEDIT, MPARAM(&edit), 0);
+        return TRUE;
+    }
     case VVK_SPACE:
         if (c.cursor) choose(c, c.cursor, extended(c) ? VKF_CTRL : 0);
         return TRUE;

@@ -186,6 +186,15 @@ QRect CnrView::recordRect(int row) const {
     return r.translated(viewport()->geometry().topLeft());
 }
 
+int CnrView::recordsPerPage() const {
+    QRect first = visualRect(model_->index(0));
+    if (!first.isValid() || first.height() <= 0) return 1;
+    int rows = std::max(1, viewport()->height() / (first.height() + 2 * spacing()));
+    if (viewMode() != QListView::IconMode) return rows;
+    int perRow = std::max(1, viewport()->width() / std::max(1, gridSize().width()));
+    return rows * perRow;
+}
+
 int CnrView::rowAt(QPoint containerPoint) const {
     QPoint vp = toViewport(containerPoint);
     if (!viewport()->rect().contains(vp)) return -1;

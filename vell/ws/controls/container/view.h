@@ -43,6 +43,8 @@ class CnrView : public QListView {
   public:
     CnrView(Cnr* c, HWND h, QWidget* parent);
     RecordModel* records() const { return model_; }
+    Cnr* cnr() const { return cnr_; } // NULL once the container is gone
+    HWND hwnd() const { return h_; }
     // The container's attributes, title and presentation parameters changed.
     void applyAttributes();
     void applyPresParams();
@@ -56,6 +58,8 @@ class CnrView : public QListView {
     int rowAt(QPoint containerPoint) const;
     QPoint toViewport(QPoint p) const { return p - viewport()->geometry().topLeft(); }
     QPoint fromViewport(QPoint p) const { return p + viewport()->geometry().topLeft(); }
+    // How many records Page Up / Page Down move over: a screenful.
+    int recordsPerPage() const;
     QColor background() const;
     QColor foreground() const;
     int iconSize() const;

@@ -1,0 +1,306 @@
+// The Group View as a screen reader and a keyboard user meet it: a real shell on a private X display
+// with its window manager, a private session bus with the accessibility bus, and the folder Vantrel
+// with its six standard groups. Everything is read through AT-SPI (support/atspi.h) and every key
+// comes from the X test extension, as from a keyboard.
+#include <dlfcn.h>
+
+#include <QImage>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "build_paths.h"
+#include "host/client.h"
+#include "support/atspi.h"
+#include "support/xvfb.h"
+#include "vantrel_fixture.h"
+
+namespace vtest {
+namespace {
+
+// Keys pressed on the display through the X test extension (the libraries are loaded by name, so
+// the test builds without their headers).
+class Keyboard {
+  public:
+    explicit Keyboard(const std::string& display) {
+        x11_ = dlopen("libX11.so.6", RTLD_NOW);
+        xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!x11_ || !xtst_) return;
+        auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11_, "XOpenDisplay"));
+        keycode_ = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11_, "XKeysymToKeycode"));
+        flush_ = reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XFlush"));
+        close_ = reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XCloseDisplay"));
+        key_ = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent"));
+        if (open && keycode_ && flush_ && close_ && key_) display_ = open(display.c_str());
+    }
+    ~Keyboard() {
+        if (display_) close_(display_);
+        if (xtst_) dlclose(xtst_);
+        if (x11_) dlclose(x11_);
+    }
+    bool ready() const { return display_ != nullptr; }
+    // Presses and releases a key (an X keysym), with Shift held when asked.
+    void press(unsigned long keysym, bool shift = false) {
+        unsigned shiftCode = keycode_(display_, 0xffe1); // Shift_L
+        unsigned code = keycode_(display_, keysym);
+        if (shift) key_(display_, shiftCode, 1, 0);
+        key_(display_, code, 1, 0);
+        key_(display_, code, 0, 0);
+        if (shift) key_(display_, shiftCode, 0, 0);
+        flush_(display_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+
+  private:
+    void* x11_ = nullptr;
+    void* xtst_ = nullptr;
+    void* display_ = nullptr;
+    unsigned char (*keycode_)(void*, unsigned long) = nullptr;
+    int (*flush_)(void*) = nullptr;
+    int (*close_)(void*) = nullptr;
+    int (*key_)(void*, unsigned, int, unsigned long) = nullptr;
+};
+
+constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d, kF10 = 0xffc7, kMenu = 0xff67, kEscape = 0xff1b;
+
+// Side by side with the other display tests (90 and 140 up).
+constexpr int kFirstDisplay = 190;
+
+template <class Pred>
+bool waitUntil(Pred pred, int ms = 20000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
+std::vector<std::string> toStd(const std::vector<QString>& names) {
+    std::vector<std::string> out;
+    for (const QString& n : names) out.push_back(n.toStdString());
+    return out;
+}
+
+// The shell on the display, readable through the accessibility bus, with the standard groups.
+class GroupViewAccess : public VantrelShell {
+  protected:
+    virtual XvfbOptions screen() const { return XvfbOptions{kFirstDisplay}; }
+    virtual std::vector<std::string> scale() const { return {}; }
+
+    void SetUp() override {
+        x = std::make_unique<Xvfb>(screen());
+        ASSERT_TRUE(x->ready()) << "Xvfb or openbox did not start (scripts/install-deps installs them)";
+        ASSERT_TRUE(session.ok()) << session.error();
+        bus = std::make_unique<AccessibilityBus>(x->display());
+        ASSERT_TRUE(bus->ready()) << bus->error();
+        std::vector<std::string> env{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+        for (const std::string& e : scale()) env.push_back(e);
+        session.showOnDisplay(x->display(), env);
+        VantrelShell::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(setup("CREATESTANDARDGROUPS=YES;"));
+        waitForGroups([](const std::vector<GroupLine>& g) {
+            return std::any_of(g.begin(), g.end(), [](auto& l) { return l.title == "Help" && l.members.size() == 4; });
+        });
+        client = std::make_unique<AtspiClient>();
+        ASSERT_TRUE(client->connected()) << client->error().toStdString();
+        keys = std::make_unique<Keyboard>(x->display());
+        ASSERT_TRUE(keys->ready()) << "no X test extension (libxtst6)";
+
+        // The first Group View of a profile opens behind the product information, a modal box the
+        // user reads and dismisses: the request returns when it is gone.
+        std::atomic<int> opened{-1};
+        std::thread open([&] { opened = VellClientOpenView("<VANTREL>", "25857", nullptr) ? 1 : 0; });
+        AtspiNode box = client->waitFor([&](const AtspiNode& n) {
+            uint32_t role = client->role(n);
+            return role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_DIALOG;
+        }, 20000);
+        AtspiNode enter = box.valid() ? client->find(box, [&](const AtspiNode& n) {
+            return client->role(n) == ATSPI_ROLE_PUSH_BUTTON && client->name(n) == "Enter";
+        }) : AtspiNode{};
+        boxTitle = box.valid() ? client->name(box).toStdString() : "";
+        // Enter once the box has the keyboard (the window manager activates it a moment after it
+        // shows), again should the first press have gone to the window before it.
+        for (int i = 0; box.valid() && opened < 0 && i < 10; ++i) {
+            waitUntil([&] { return client->hasState(box, ATSPI_STATE_ACTIVE); }, 3000);
+            keys->press(kReturn);
+            waitUntil([&] { return opened >= 0; }, 2000);
+        }
+        open.join();
+        ASSERT_TRUE(box.valid()) << "no product information box on the accessibility bus\n" << client->dumpAll();
+        EXPECT_TRUE(enter.valid()) << "the box's button is not a push button named Enter";
+        ASSERT_EQ(opened, 1) << VellClientErrorText() << "\n" << session.shellErr();
+        view = client->waitFor([&](const AtspiNode& n) {
+            return client->role(n) == ATSPI_ROLE_FRAME && client->name(n) == "Group View";
+        }, 20000);
+        ASSERT_TRUE(view.valid()) << "no Group View frame on the accessibility bus\n" << session.shellErr();
+        groupPane = client->find(view, [&](const AtspiNode& n) {
+            return client->role(n) == ATSPI_ROLE_LIST && client->name(n) == "Groups";
+        });
+        contentsPane = client->find(view, [&](const AtspiNode& n) {
+            return client->role(n) == ATSPI_ROLE_LIST && client->name(n).startsWith("Contents of");
+        });
+        ASSERT_TRUE(groupPane.valid() && contentsPane.valid()) << "the panes are not lists named by their titles";
+    }
+
+    void TearDown() override {
+        client.reset();
+        keys.reset();
+        session.stopShell(SIGTERM);
+        bus.reset();
+        x.reset();
+    }
+
+    std::vector<std::string> groupTitles() {
+        std::vector<std::string> out;
+        for (auto& g : groups()) out.push_back(g.title);
+        return out;
+    }
+    std::vector<std::string> memberTitles(const std::string& group) {
+        std::vector<std::string> out;
+        for (auto& g : groups())
+            if (g.title == group)
+                for (auto& m : g.members) {
+                    VellClientObjectInfo info;
+                    EXPECT_TRUE(VellClientQueryObject(m.c_str(), &info)) << m;
+                    out.push_back(info.title);
+                }
+        return out;
+    }
+    std::vector<AtspiNode> selectedGroups() {
+        std::vector<AtspiNode> out;
+        for (auto& r : client->children(groupPane))
+            if (client->hasState(r, ATSPI_STATE_SELECTED)) out.push_back(r);
+        return out;
+    }
+
+    std::unique_ptr<Xvfb> x;
+    std::unique_ptr<AccessibilityBus> bus;
+    std::unique_ptr<AtspiClient> client;
+    std::unique_ptr<Keyboard> keys;
+    AtspiNode view, groupPane, contentsPane;
+    std::string boxTitle;
+};
+
+TEST_F(GroupViewAccess, AScreenReaderReadsTheGroupsAndFollowsTheKeyboard) {
+    EXPECT_EQ(boxTitle.rfind("Vantrel", 0), 0u) << "the box is named by its caption: " << boxTitle;
+    // The group pane lists the folder's groups, in the folder's order, by title.
+    std::vector<std::string> titles = groupTitles();
+    ASSERT_EQ(titles.size(), 7u) << "six standard groups and the misc group";
+    ASSERT_TRUE(waitUntil([&] { return toStd(client->childNames(groupPane)) == titles; }))
+        << "pane: " << ::testing::PrintToString(toStd(client->childNames(groupPane)));
+    for (auto& r : client->children(groupPane)) EXPECT_EQ(client->role(r), ATSPI_ROLE_LIST_ITEM);
+
+    // The view opens with the focus in the group pane and its first group selected and displayed.
+    std::vector<AtspiNode> records = client->children(groupPane);
+    ASSERT_TRUE(waitUntil([&] { return client->hasState(records[0], ATSPI_STATE_SELECTED); }));
+    if (std::getenv("A11Y_DEBUG"))
+        runProgram({VANTREL_BUILD_DIR "/bin/view_demo", "--grab", "/tmp/a11y-debug2.png"},
+                   {"DISPLAY=" + x->display(), "QT_QPA_PLATFORM=xcb"}, scratch.path());
+    EXPECT_TRUE(client->hasState(records[0], ATSPI_STATE_FOCUSED)) << client->dump(view);
+    EXPECT_TRUE(client->description(records[0]).contains("open")) << client->description(records[0]).toStdString();
+
+    // Down selects the next group, Enter shows its contents.
+    keys->press(kDown);
+    ASSERT_TRUE(waitUntil([&] {
+        auto s = selectedGroups();
+        return s.size() == 1 && client->name(s[0]).toStdString() == titles[1];
+    })) << "Down did not select " << titles[1];
+    EXPECT_TRUE(client->hasState(records[1], ATSPI_STATE_FOCUSED));
+    keys->press(kReturn);
+    std::vector<std::string> members = memberTitles(titles[1]);
+    ASSERT_FALSE(members.empty());
+    EXPECT_TRUE(waitUntil([&] { return toStd(client->childNames(contentsPane)) == members; }))
+        << "contents: " << ::testing::PrintToString(toStd(client->childNames(contentsPane))) << " expected "
+        << ::testing::PrintToString(members);
+    EXPECT_EQ(client->name(contentsPane).toStdString(), "Contents of " + titles[1]);
+    // The displayed group's record says how many objects it holds and that it is the open one.
+    QString said = client->description(records[1]);
+    EXPECT_TRUE(said.contains(QString("%1 objects").arg(members.size()))) << said.toStdString();
+    EXPECT_TRUE(said.contains("open")) << said.toStdString();
+
+    // The context-menu key (Shift+F10 on keyboards without one) opens the group record's menu.
+    keys->press(kF10, true);
+    AtspiNode menu = client->waitFor([&](const AtspiNode& n) {
+        uint32_t role = client->role(n);
+        return (role == ATSPI_ROLE_POPUP_MENU || role == ATSPI_ROLE_MENU) && client->hasState(n, ATSPI_STATE_SHOWING) &&
+               client->name(n) != "Folder" && client->children(n).size() > 2;
+    }, 10000);
+    if (!menu.valid() && std::getenv("A11Y_DEBUG"))
+        runProgram({VANTREL_BUILD_DIR "/bin/view_demo", "--grab", "/tmp/a11y-debug3.png"},
+                   {"DISPLAY=" + x->display(), "QT_QPA_PLATFORM=xcb"}, scratch.path());
+    ASSERT_TRUE(menu.valid()) << "Shift+F10 opened no pop-up menu\n" << client->dumpAll(4);
+    std::vector<std::string> items = toStd(client->childNames(menu));
+    for (const char* expected : {"View contents", "Rename", "Delete"})
+        EXPECT_NE(std::find(items.begin(), items.end(), expected), items.end())
+            << expected << " in " << ::testing::PrintToString(items);
+    for (const std::string& item : items) EXPECT_EQ(item.find_first_of("~&"), std::string::npos) << item;
+    keys->press(kEscape);
+    EXPECT_TRUE(waitUntil([&] { return !client->hasState(menu, ATSPI_STATE_SHOWING); }, 5000));
+
+    // The menu key does the same.
+    keys->press(kMenu);
+    AtspiNode again = client->waitFor([&](const AtspiNode& n) {
+        uint32_t role = client->role(n);
+        return (role == ATSPI_ROLE_POPUP_MENU || role == ATSPI_ROLE_MENU) && client->hasState(n, ATSPI_STATE_SHOWING) &&
+               toStd(client->childNames(n)) == items;
+    }, 10000);
+    EXPECT_TRUE(again.valid()) << "the menu key opened no pop-up menu";
+    keys->press(kEscape);
+}
+
+// The same view at twice the size: what the screen reader reads is unchanged, the records are laid
+// out at the larger size and lie inside their pane; the screenshot is docs/screenshots/groupview_scale2.png.
+class GroupViewAtScaleTwo : public GroupViewAccess {
+  protected:
+    XvfbOptions screen() const override {
+        XvfbOptions o{kFirstDisplay};
+        o.width = 1600, o.height = 1200;
+        return o;
+    }
+    std::vector<std::string> scale() const override { return {"QT_SCALE_FACTOR=2"}; }
+};
+
+TEST_F(GroupViewAtScaleTwo, TheRecordsGrowAndStayInsideTheirPanes) {
+    std::vector<std::string> titles = groupTitles();
+    ASSERT_TRUE(waitUntil([&] { return toStd(client->childNames(groupPane)) == titles; }));
+    int px, py, pw, ph;
+    ASSERT_TRUE(client->extents(groupPane, px, py, pw, ph));
+    for (auto& r : client->children(groupPane)) {
+        int rx, ry, rw, rh;
+        ASSERT_TRUE(client->extents(r, rx, ry, rw, rh));
+        // A mini icon is 16 pixels at scale 1: the record is at least twice that high now.
+        EXPECT_GE(rh, 32) << client->name(r).toStdString();
+        EXPECT_TRUE(rx >= px && ry >= py && rx + rw <= px + pw && ry + rh <= py + ph)
+            << client->name(r).toStdString() << " lies outside its pane";
+    }
+    keys->press(kDown);
+    keys->press(kReturn);
+    std::vector<std::string> members = memberTitles(titles[1]);
+    ASSERT_TRUE(waitUntil([&] { return toStd(client->childNames(contentsPane)) == members; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+
+    TempDir shots("scale-shots");
+    std::string png = shots.path() + "/groupview_scale2.png";
+    RunResult grab = runProgram({VANTREL_BUILD_DIR "/bin/view_demo", "--grab", png},
+                                {"DISPLAY=" + x->display(), "QT_QPA_PLATFORM=xcb", "QT_SCALE_FACTOR="}, shots.path());
+    ASSERT_EQ(grab.status, 0) << grab.err;
+    QImage shot(QString::fromStdString(png));
+    ASSERT_EQ(shot.width(), 1600);
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int xx = 0; xx < shot.width(); xx += 3) colours.insert(shot.pixel(xx, y));
+    EXPECT_GT(colours.size(), 40u) << "text and icons, not an empty field";
+    if (const char* keep = std::getenv("VANTREL_KEEP_SHOTS"))
+        std::filesystem::copy_file(png, std::string(keep) + "/groupview_scale2.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+} // namespace
+} // namespace vtest
