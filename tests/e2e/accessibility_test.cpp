@@ -17,6 +17,7 @@
 #include "build_paths.h"
 #include "host/client.h"
 #include "support/atspi.h"
+#include "support/gui_app.h"
 #include "support/xvfb.h"
 #include "vantrel_fixture.h"
 
@@ -44,14 +45,14 @@ class Keyboard {
         if (x11_) dlclose(x11_);
     }
     bool ready() const { return display_ != nullptr; }
-    // Presses and releases a key (an X keysym), with Shift held when asked.
-    void press(unsigned long keysym, bool shift = false) {
-        unsigned shiftCode = keycode_(display_, 0xffe1); // Shift_L
+    // Presses and releases a key (an X keysym), with a modifier key (a keysym, 0 for none) held.
+    void press(unsigned long keysym, unsigned long modifier = 0) {
+        unsigned held = modifier ? keycode_(display_, modifier) : 0;
         unsigned code = keycode_(display_, keysym);
-        if (shift) key_(display_, shiftCode, 1, 0);
+        if (held) key_(display_, held, 1, 0);
         key_(display_, code, 1, 0);
         key_(display_, code, 0, 0);
-        if (shift) key_(display_, shiftCode, 0, 0);
+        if (held) key_(display_, held, 0, 0);
         flush_(display_);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
@@ -66,7 +67,8 @@ class Keyboard {
     int (*key_)(void*, unsigned, int, unsigned long) = nullptr;
 };
 
-constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d, kF10 = 0xffc7, kMenu = 0xff67, kEscape = 0xff1b;
+constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d, kF10 = 0xffc7, kMenu = 0xff67, kEscape = 0xff1b,
+                        kShift = 0xffe1, kAlt = 0xffe9, kLetterV = 0x76;
 
 // Side by side with the other display tests (90 and 140 up).
 constexpr int kFirstDisplay = 190;
@@ -94,6 +96,7 @@ class GroupViewAccess : public VantrelShell {
     virtual std::vector<std::string> scale() const { return {}; }
 
     void SetUp() override {
+        guiApp(); // the event loop the client's listener needs
         x = std::make_unique<Xvfb>(screen());
         ASSERT_TRUE(x->ready()) << "Xvfb or openbox did not start (scripts/install-deps installs them)";
         ASSERT_TRUE(session.ok()) << session.error();
@@ -200,9 +203,6 @@ TEST_F(GroupViewAccess, AScreenReaderReadsTheGroupsAndFollowsTheKeyboard) {
     // The view opens with the focus in the group pane and its first group selected and displayed.
     std::vector<AtspiNode> records = client->children(groupPane);
     ASSERT_TRUE(waitUntil([&] { return client->hasState(records[0], ATSPI_STATE_SELECTED); }));
-    if (std::getenv("A11Y_DEBUG"))
-        runProgram({VANTREL_BUILD_DIR "/bin/view_demo", "--grab", "/tmp/a11y-debug2.png"},
-                   {"DISPLAY=" + x->display(), "QT_QPA_PLATFORM=xcb"}, scratch.path());
     EXPECT_TRUE(client->hasState(records[0], ATSPI_STATE_FOCUSED)) << client->dump(view);
     EXPECT_TRUE(client->description(records[0]).contains("open")) << client->description(records[0]).toStdString();
 
@@ -225,58 +225,72 @@ TEST_F(GroupViewAccess, AScreenReaderReadsTheGroupsAndFollowsTheKeyboard) {
     EXPECT_TRUE(said.contains(QString("%1 objects").arg(members.size()))) << said.toStdString();
     EXPECT_TRUE(said.contains("open")) << said.toStdString();
 
-    // The context-menu key (Shift+F10 on keyboards without one) opens the group record's menu.
-    keys->press(kF10, true);
-    AtspiNode menu = client->waitFor([&](const AtspiNode& n) {
-        uint32_t role = client->role(n);
-        return (role == ATSPI_ROLE_POPUP_MENU || role == ATSPI_ROLE_MENU) && client->hasState(n, ATSPI_STATE_SHOWING) &&
-               client->name(n) != "Folder" && client->children(n).size() > 2;
+    // The context-menu key (Shift+F10 on keyboards without one) opens the group record's menu; a
+    // screen reader meets it as the focus on its first item.
+    client->listen();
+    auto menuItem = [&](const AtspiNode& n) { return client->role(n) == ATSPI_ROLE_MENU_ITEM; };
+    struct Case {
+        const char* name;
+        unsigned long keysym, modifier;
+    } cases[] = {{"Shift+F10", kF10, kShift}, {"the context-menu key", kMenu, 0}};
+    std::vector<std::string> first;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        keys->press(k.keysym, k.modifier);
+        AtspiNode item = client->waitForFocus(menuItem, 10000);
+        ASSERT_TRUE(item.valid()) << "no pop-up menu item got the focus";
+        AtspiNode menu = client->parent(item);
+        EXPECT_EQ(client->role(menu), ATSPI_ROLE_POPUP_MENU);
+        std::vector<std::string> items = toStd(client->childNames(menu));
+        // The displayed group's menu: no "View contents" (it is shown), the rest as the library has it.
+        for (const char* expected : {"Create another", "Rename", "Delete"})
+            EXPECT_NE(std::find(items.begin(), items.end(), expected), items.end())
+                << expected << " in " << ::testing::PrintToString(items);
+        for (const std::string& item : items) EXPECT_EQ(item.find_first_of("~&"), std::string::npos) << item;
+        if (first.empty()) first = items;
+        EXPECT_EQ(items, first);
+        keys->press(kEscape);
+        EXPECT_TRUE(waitUntil([&] { return !client->hasState(menu, ATSPI_STATE_SHOWING); }, 5000));
+    }
+
+    // The menu bar by its mnemonics: Alt+V opens "View" (the bar's item has the focus first, then
+    // the first item of the pull-down).
+    keys->press(kLetterV, kAlt);
+    AtspiNode item = client->waitForFocus([&](const AtspiNode& n) {
+        return menuItem(n) && client->role(client->parent(n)) != ATSPI_ROLE_MENU_BAR;
     }, 10000);
-    if (!menu.valid() && std::getenv("A11Y_DEBUG"))
-        runProgram({VANTREL_BUILD_DIR "/bin/view_demo", "--grab", "/tmp/a11y-debug3.png"},
-                   {"DISPLAY=" + x->display(), "QT_QPA_PLATFORM=xcb"}, scratch.path());
-    ASSERT_TRUE(menu.valid()) << "Shift+F10 opened no pop-up menu\n" << client->dumpAll(4);
-    std::vector<std::string> items = toStd(client->childNames(menu));
-    for (const char* expected : {"View contents", "Rename", "Delete"})
+    ASSERT_TRUE(item.valid()) << "Alt+V opened no pull-down";
+    std::vector<std::string> items = toStd(client->childNames(client->parent(item)));
+    for (const char* expected : {"Sort groups", "Select", "Refresh now"})
         EXPECT_NE(std::find(items.begin(), items.end(), expected), items.end())
             << expected << " in " << ::testing::PrintToString(items);
-    for (const std::string& item : items) EXPECT_EQ(item.find_first_of("~&"), std::string::npos) << item;
     keys->press(kEscape);
-    EXPECT_TRUE(waitUntil([&] { return !client->hasState(menu, ATSPI_STATE_SHOWING); }, 5000));
-
-    // The menu key does the same.
-    keys->press(kMenu);
-    AtspiNode again = client->waitFor([&](const AtspiNode& n) {
-        uint32_t role = client->role(n);
-        return (role == ATSPI_ROLE_POPUP_MENU || role == ATSPI_ROLE_MENU) && client->hasState(n, ATSPI_STATE_SHOWING) &&
-               toStd(client->childNames(n)) == items;
-    }, 10000);
-    EXPECT_TRUE(again.valid()) << "the menu key opened no pop-up menu";
     keys->press(kEscape);
 }
 
-// The same view at twice the size: what the screen reader reads is unchanged, the records are laid
-// out at the larger size and lie inside their pane; the screenshot is docs/screenshots/groupview_scale2.png.
+// The same view at twice the size: what the screen reader reads is unchanged, the records lie inside
+// their pane, and the screen shows the pane at twice its size; the screenshot, looked at, is
+// docs/screenshots/groupview_scale2.png.
 class GroupViewAtScaleTwo : public GroupViewAccess {
   protected:
     XvfbOptions screen() const override {
-        XvfbOptions o{kFirstDisplay};
+        XvfbOptions o{kFirstDisplay + 20}; // beside the other case when ctest runs both at once
         o.width = 1600, o.height = 1200;
         return o;
     }
     std::vector<std::string> scale() const override { return {"QT_SCALE_FACTOR=2"}; }
 };
 
-TEST_F(GroupViewAtScaleTwo, TheRecordsGrowAndStayInsideTheirPanes) {
+TEST_F(GroupViewAtScaleTwo, TheViewReadsAlikeAndShowsItsPanesTwiceAsLarge) {
     std::vector<std::string> titles = groupTitles();
     ASSERT_TRUE(waitUntil([&] { return toStd(client->childNames(groupPane)) == titles; }));
+    // Positions come in the application's own (unscaled) pixels: every record lies inside its pane.
     int px, py, pw, ph;
     ASSERT_TRUE(client->extents(groupPane, px, py, pw, ph));
     for (auto& r : client->children(groupPane)) {
         int rx, ry, rw, rh;
         ASSERT_TRUE(client->extents(r, rx, ry, rw, rh));
-        // A mini icon is 16 pixels at scale 1: the record is at least twice that high now.
-        EXPECT_GE(rh, 32) << client->name(r).toStdString();
+        EXPECT_GT(rh, 0) << client->name(r).toStdString();
         EXPECT_TRUE(rx >= px && ry >= py && rx + rw <= px + pw && ry + rh <= py + ph)
             << client->name(r).toStdString() << " lies outside its pane";
     }
@@ -297,6 +311,17 @@ TEST_F(GroupViewAtScaleTwo, TheRecordsGrowAndStayInsideTheirPanes) {
     for (int y = 0; y < shot.height(); y += 3)
         for (int xx = 0; xx < shot.width(); xx += 3) colours.insert(shot.pixel(xx, y));
     EXPECT_GT(colours.size(), 40u) << "text and icons, not an empty field";
+    // The selected record's highlight, measured down a column through it, is twice the record's
+    // height in the application's pixels (at scale 1 it would fit inside that height).
+    AtspiNode chosen = client->children(groupPane).at(1);
+    int rx, ry, rw, rh;
+    ASSERT_TRUE(client->extents(chosen, rx, ry, rw, rh));
+    int highlighted = 0;
+    for (int y = 2 * ry; y < 2 * (ry + rh) && y < shot.height(); ++y) {
+        QColor c = shot.pixelColor(2 * (rx + 23), y); // between the icon and the text
+        highlighted += c.blue() > 150 && c.red() < 120;
+    }
+    EXPECT_GT(highlighted, rh + 8) << "highlight rows " << highlighted << " for a record " << rh << " high";
     if (const char* keep = std::getenv("VANTREL_KEEP_SHOTS"))
         std::filesystem::copy_file(png, std::string(keep) + "/groupview_scale2.png",
                                    std::filesystem::copy_options::overwrite_existing);

@@ -1,6 +1,7 @@
 #include "support/atspi.h"
 
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <QDBusArgument>
@@ -9,6 +10,9 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QCoreApplication>
+#include <QObject>
+#include <deque>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -61,14 +65,30 @@ std::vector<AtspiNode> nodesOf(const QVariant& v) {
 
 } // namespace
 
+// Collects the focus changes the applications announce on the accessibility bus.
+class AtspiListener : public QObject {
+    Q_OBJECT
+  public:
+    std::deque<AtspiNode> focused;
+  public slots:
+    void stateChanged(const QDBusMessage& m) {
+        const QList<QVariant> args = m.arguments();
+        if (args.size() >= 2 && args[0].toString() == "focused" && args[1].toInt() == 1)
+            focused.push_back({m.service(), m.path()});
+    }
+};
+
 AccessibilityBus::AccessibilityBus(const std::string& display) {
     std::string launcher = launcherProgram();
     if (launcher.empty()) {
         error_ = "at-spi-bus-launcher is not installed (scripts/install-deps installs at-spi2-core)";
         return;
     }
-    pid_ = spawnProgram({launcher, "--launch-immediately"},
-                        display.empty() ? std::vector<std::string>{} : std::vector<std::string>{"DISPLAY=" + display});
+    std::string dir = (std::filesystem::temp_directory_path() / "vtest-a11y.XXXXXX").string();
+    if (mkdtemp(dir.data())) runtimeDir_ = dir;
+    std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtimeDir_};
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    pid_ = spawnProgram({launcher, "--launch-immediately"}, env);
     if (!pid_) {
         error_ = "cannot start " + launcher;
         return;
@@ -94,9 +114,12 @@ AccessibilityBus::AccessibilityBus(const std::string& display) {
 }
 
 AccessibilityBus::~AccessibilityBus() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!runtimeDir_.empty()) std::filesystem::remove_all(runtimeDir_, ec);
 }
 
 AtspiClient::AtspiClient() {
@@ -120,6 +143,7 @@ AtspiClient::AtspiClient() {
 }
 
 AtspiClient::~AtspiClient() {
+    delete listener_;
     if (!connection_.isEmpty()) QDBusConnection::disconnectFromBus(connection_);
 }
 
@@ -140,6 +164,48 @@ QVariant property(const QString& connection, const AtspiNode& n, const QString& 
 }
 
 } // namespace
+
+void AtspiClient::listen() {
+    if (listener_ || !connected_) return;
+    listener_ = new AtspiListener;
+    QDBusConnection bus(connection_);
+    bus.connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", listener_,
+                SLOT(stateChanged(QDBusMessage)));
+    AtspiNode registry{"org.a11y.atspi.Registry", "/org/a11y/atspi/registry"};
+    for (const char* event : {"object:", "focus:"})
+        call(connection_, registry, "org.a11y.atspi.Registry", "RegisterEvent",
+             {QString(event), QStringList(), QString()});
+    // The applications hear of the new listener through a signal of the registry.
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+AtspiNode AtspiClient::waitForFocus(const std::function<bool(const AtspiNode&)>& match, int ms) {
+    if (!listener_) return {};
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (!listener_->focused.empty()) {
+            AtspiNode n = listener_->focused.front();
+            listener_->focused.pop_front();
+            if (match(n)) return n;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < until);
+    return {};
+}
+
+AtspiNode AtspiClient::parent(const AtspiNode& n) {
+    QDBusMessage reply = call(connection_, n, "org.freedesktop.DBus.Properties", "Get", {kAccessible, "Parent"});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    const QDBusArgument arg = reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString service;
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> service >> path;
+    arg.endStructure();
+    return {service, path.path()};
+}
 
 std::vector<AtspiNode> AtspiClient::applications() {
     return children({"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"});
@@ -232,3 +298,5 @@ AtspiNode AtspiClient::waitFor(const std::function<bool(const AtspiNode&)>& matc
 }
 
 } // namespace vtest
+
+#include "atspi.moc"

@@ -26,6 +26,7 @@ class AccessibilityBus {
 
   private:
     pid_t pid_ = 0;
+    std::string runtimeDir_; // the bus's socket lives here, never in the user's folders
     std::string address_, error_;
 };
 
@@ -65,6 +66,8 @@ struct AtspiNode {
     bool valid() const { return !service.isEmpty(); }
 };
 
+class AtspiListener;
+
 class AtspiClient {
   public:
     // Connects to the accessibility bus the session bus names (org.a11y.Bus).
@@ -92,9 +95,19 @@ class AtspiClient {
     // The same, over every application, waiting up to ms for one to appear.
     AtspiNode waitFor(const std::function<bool(const AtspiNode&)>& match, int ms);
 
+    // Events, as a screen reader gets them: pop-up menus are no children of their application and
+    // show themselves only through events (the focus on their active item). listen() registers
+    // for object events with the registry; the calling thread needs a QCoreApplication, whose
+    // events waitForFocus processes while it waits.
+    void listen();
+    // The next object that gains the focus and matches, within ms; invalid when none did.
+    AtspiNode waitForFocus(const std::function<bool(const AtspiNode&)>& match, int ms);
+    AtspiNode parent(const AtspiNode& n);
+
   private:
     QString connection_;
     bool connected_ = false;
+    AtspiListener* listener_ = nullptr;
     QString error_;
 };
 

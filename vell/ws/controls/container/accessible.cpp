@@ -148,12 +148,13 @@ class CnrAccessible : public QAccessibleWidget {
         if (t != QAccessible::Name) return QAccessibleWidget::text(t);
         QString own = QAccessibleWidget::text(t);
         if (!own.isEmpty()) return own;
-        // The container's title names the list ("Groups"); without one, the window text.
+        // The container's title names the list ("Groups"); without one, its window text.
         Cnr* c = cnr();
         if (c && !c->title.empty()) return QString::fromUtf8(c->title.c_str());
         char text[256] = "";
         VellQueryWindowText(view()->hwnd(), sizeof text, text);
-        return QString::fromUtf8(text);
+        // A container that is all its window shows (the desktop's) goes by the window's title.
+        return text[0] ? QString::fromUtf8(text) : view()->window()->windowTitle();
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();

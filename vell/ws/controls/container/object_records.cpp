@@ -111,9 +111,15 @@ HPOINTER iconOf(VellObject* obj, int depth = 0) {
         icon = pointerFromImage(QImage(QString::fromUtf8(info.name)));
         break;
     case VELL_ICON_THEME: {
-        QIcon themed = QIcon::fromTheme(QString::fromUtf8(info.name));
-        if (!themed.isNull()) icon = pointerFromImage(themed.pixmap(64, 64).toImage());
-        if (icon) vell::ws::setPointerThemeIcon(icon, info.name);
+        // A name the theme lacks (or has only in a format Qt cannot read here) shows the generic
+        // icon of a program rather than nothing.
+        for (const char* name : {static_cast<const char*>(info.name), "application-x-executable"}) {
+            QImage image = QIcon::fromTheme(QString::fromUtf8(name)).pixmap(64, 64).toImage();
+            if (image.isNull()) continue;
+            icon = pointerFromImage(image);
+            if (icon) vell::ws::setPointerThemeIcon(icon, name);
+            break;
+        }
         break;
     }
     default:

@@ -330,6 +330,12 @@ MRESULT containerProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return handleContextMenu(*c, mp1, mp2);
     case VM_SETFOCUS:
         if (mp2) notifyOwner(*c, VCN_SETFOCUS, 0);
+        // With the focus a container always shows where the keyboard acts: the first selected
+        // record, else the first record, gets the cursor when none has it.
+        if (mp2 && !c->cursor && c->recs.size()) {
+            auto* first = reinterpret_cast<VellRecordCore*>(queryEmphasis(*c, VCMA_FIRST, VCRA_SELECTED));
+            sendEmphasis(*c, first ? first : c->recs.at(0), true, VCRA_CURSORED);
+        }
         if (mp2) announceFocus(*c);
         redraw(*c, c->cursor);
         return 0;
