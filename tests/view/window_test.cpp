@@ -123,6 +123,33 @@ TEST_F(WindowTest, TabMovesTheFocusBetweenThePanesOnRelease) {
     EXPECT_EQ(VellQueryFocus(), groups);
 }
 
+// The view without a mouse: End and Enter show the last group, Up moves the cursor, F2 edits the
+// title of the group under it and Enter keeps the new title.
+TEST_F(WindowTest, TheKeyboardShowsAGroupAndRenamesIt) {
+    Group* first = addGroup("First");
+    addGroup("Second", first);
+    HWND frame = open();
+    HWND groups = groupPane(frame);
+    ASSERT_EQ(texts(groups).back(), "Second");
+    ASSERT_NE(displayed(frame), "Second");
+    VellInputKeyStroke(groups, VVK_END, 0, 0);
+    VellInputKeyStroke(groups, VVK_NEWLINE, 0, 0);
+    settle();
+    EXPECT_EQ(displayed(frame), "Second");
+
+    VellInputKeyStroke(groups, VVK_UP, 0, 0);
+    VellInputKeyStroke(groups, VVK_F1 + 1, 0, 0);
+    HWND field = VellWindowFromId(groups, VCID_EDIT);
+    ASSERT_NE(field, 0u) << "F2 opened no direct editing";
+    VellSetWindowText(field, "Renamed");
+    VellInputKeyStroke(field, VVK_NEWLINE, 0, 0);
+    settle();
+    EXPECT_EQ(VellWindowFromId(groups, VCID_EDIT), 0u);
+    EXPECT_STREQ(first->title, "Renamed");
+    std::vector<std::string> shown = texts(groups);
+    EXPECT_EQ(shown.at(shown.size() - 2), "Renamed");
+}
+
 TEST_F(WindowTest, TheFrameAnswersTheNullMessageWithTheIdentificationValue) {
     HWND frame = open();
     EXPECT_EQ(VellSendMsg(frame, VM_NULL, 1, 0), MRESULT(EX_VIEW_IDENTIFICATION));

@@ -22,8 +22,9 @@ constexpr int kEventsPerChange = 64;
 // Views whose list a client has asked for. Only they announce changes: a container nobody reads
 // (no screen reader running) spends nothing on events. GUI thread only.
 std::unordered_set<const QWidget*>& read() {
-    static std::unordered_set<const QWidget*> views;
-    return views;
+    // Never destroyed: Qt deletes the interfaces, which leave this set, as late as its own exit.
+    static auto* views = new std::unordered_set<const QWidget*>;
+    return *views;
 }
 
 void (*g_observer)(QAccessibleEvent*) = nullptr;
