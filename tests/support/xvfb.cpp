@@ -62,17 +62,26 @@ pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::
 }
 
 Xvfb::Xvfb(const XvfbOptions& options) {
-    for (int n = options.firstDisplay; n < 400 && display_ < 0; ++n)
-        if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-            !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-            display_ = n;
-    if (display_ < 0) return;
     std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    pid_ = spawnQuiet({"Xvfb", display(), "-screen", "0", screen, "-nolisten", "tcp"}, {});
-    std::string sock = "/tmp/.X11-unix/X" + std::to_string(display_);
-    for (int i = 0; pid_ && i < 200 && !std::filesystem::exists(sock); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ready_ = pid_ && std::filesystem::exists(sock);
+    // Test programs running side by side may pick the same free number; the one whose server
+    // finds the display taken ends at once, and it tries the next number (the socket it then sees
+    // would be the other program's server).
+    for (int n = options.firstDisplay; n < 400 && !ready_; ++n) {
+        std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") || std::filesystem::exists(sock))
+            continue;
+        display_ = n;
+        pid_ = spawnQuiet({"Xvfb", display(), "-screen", "0", screen, "-nolisten", "tcp"}, {});
+        for (int i = 0; pid_ && i < 200 && !std::filesystem::exists(sock) && running(pid_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (pid_ && std::filesystem::exists(sock)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ready_ = pid_ && running(pid_) && std::filesystem::exists(sock);
+        if (!ready_) {
+            stop(pid_);
+            pid_ = 0;
+            display_ = -1;
+        }
+    }
     if (!ready_ || !options.windowManager) return;
     // openbox takes the display at once; a window shown before it manages the screen would stay
     // undecorated, so give it a moment and check it is still there.
