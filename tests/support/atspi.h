@@ -30,7 +30,7 @@ class AccessibilityBus {
     std::string address_, error_;
 };
 
-// AT-SPI roles and states the tests look for (the numbers of the AT-SPI specification).
+// AT-SPI roles and states the tests look for (the numbers the accessibility bus sends).
 enum AtspiRole : uint32_t {
     ATSPI_ROLE_ALERT = 2,
     ATSPI_ROLE_CHECK_BOX = 7,

@@ -15,8 +15,8 @@ extern char** environ;
 namespace vtest {
 namespace {
 
-// Starts a program whose output nobody reads.
-pid_t spawnQuiet(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+// Starts args with this process's environment plus extraEnv; quiet sends its output to /dev/null.
+pid_t spawnWith(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, bool quiet) {
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -27,8 +27,10 @@ pid_t spawnQuiet(const std::vector<std::string>& args, const std::vector<std::st
     envp.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
@@ -49,16 +51,7 @@ void stop(pid_t pid) {
 } // namespace
 
 pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
+    return spawnWith(args, extraEnv, false);
 }
 
 Xvfb::Xvfb(const XvfbOptions& options) {
@@ -71,7 +64,7 @@ Xvfb::Xvfb(const XvfbOptions& options) {
         if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") || std::filesystem::exists(sock))
             continue;
         display_ = n;
-        pid_ = spawnQuiet({"Xvfb", display(), "-screen", "0", screen, "-nolisten", "tcp"}, {});
+        pid_ = spawnWith({"Xvfb", display(), "-screen", "0", screen, "-nolisten", "tcp"}, {}, true);
         for (int i = 0; pid_ && i < 200 && !std::filesystem::exists(sock) && running(pid_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (pid_ && std::filesystem::exists(sock)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -85,7 +78,7 @@ Xvfb::Xvfb(const XvfbOptions& options) {
     if (!ready_ || !options.windowManager) return;
     // openbox takes the display at once; a window shown before it manages the screen would stay
     // undecorated, so give it a moment and check it is still there.
-    wm_ = spawnQuiet({"openbox", "--sm-disable"}, {"DISPLAY=" + display()});
+    wm_ = spawnWith({"openbox", "--sm-disable"}, {"DISPLAY=" + display()}, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     ready_ = running(wm_);
     if (!ready_) wm_ = 0;
