@@ -3,7 +3,6 @@
 // either does what was asked or names the keyword as refused (host/objects/setup_report.h), so that
 // a script writer can tell which part of a string did nothing. The answer is FALSE only when
 // nothing asked for was done.
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -12,6 +11,7 @@
 #include "model/model.h"
 #include "shell/hooks.h"
 #include "shell/setup.h"
+#include "shell/setup_values.h"
 
 namespace {
 
@@ -47,12 +47,6 @@ struct SetupCall {
     }
 };
 
-// A keyword's value, or FALSE when the keyword is absent.
-BOOL scan(const char* setup, const char* key, char* value, ULONG size) {
-    value[0] = '\0';
-    return VellScanSetupString(setup, key, value, size);
-}
-
 // A group title of 1 to 47 characters. An empty one names nothing; a cut one would never be found
 // again by the full title (INGROUP, VIEWGROUP).
 bool usableTitle(const char* title) { return *title && std::strlen(title) < EX_TITLE_SIZE; }
@@ -80,15 +74,10 @@ Group* groupByTitle(ExVantrel* folder, const char* title) {
 // "handle,group title": the object and the group, or false when there is no comma, no readable
 // handle, no group of that title, no object with that handle, or the object is not in this folder.
 bool handleAndGroup(ExVantrel* folder, const char* value, VellObject** object, Group** group) {
-    const char* comma = std::strchr(value, ',');
-    if (!comma) return false;
-    char digits[VALUE_SIZE];
-    size_t n = size_t(comma - value);
-    std::memcpy(digits, value, n);
-    digits[n] = '\0';
-    unsigned handle = 0;
-    if (std::sscanf(digits, "%x", &handle) != 1 || !handle) return false;
-    *group = groupByTitle(folder, comma + 1);
+    HOBJECT handle = 0;
+    const char* title = nullptr;
+    if (!exsetup::splitHandleAndTitle(value, &handle, &title)) return false;
+    *group = groupByTitle(folder, title);
     if (!*group) return false;
     *object = VellQueryObject(handle);
     return *object && (*object)->vellQueryFolder() == folder;
@@ -159,7 +148,7 @@ Outcome newGroup(SetupCall& c, const char* key, const char* title) {
 // object of another folder (an update of an existing object id) joins no group of this one.
 void placeCreated(SetupCall& c, VellObject* created) {
     char inGroup[VALUE_SIZE];
-    bool named = scan(c.setup, "INGROUP", inGroup, sizeof inGroup);
+    bool named = exsetup::readValue(c.setup, "INGROUP", inGroup, sizeof inGroup) != exsetup::ValueRead::Absent;
     if (created->vellQueryFolder() != c.folder) {
         if (named) c.refuse("INGROUP");
         return;
@@ -175,19 +164,14 @@ void placeCreated(SetupCall& c, VellObject* created) {
     c.frame.release();
 }
 
-ULONG existsOption(const char* setup) {
-    char value[VALUE_SIZE];
-    if (!scan(setup, "IFEXISTS", value, sizeof value)) return VELL_CO_FAILIFEXISTS;
-    if (strcasecmp(value, "REPLACE") == 0) return VELL_CO_REPLACEIFEXISTS;
-    if (strcasecmp(value, "UPDATE") == 0) return VELL_CO_UPDATEIFEXISTS;
-    return VELL_CO_FAILIFEXISTS;
-}
-
 Outcome createObject(SetupCall& c, const char* key, const char* title) {
     char className[CLASS_SIZE];
-    if (!scan(c.setup, "CLASS", className, sizeof className)) return c.refuse(key);
-    if (VellSetupValueLength(c.setup, "CLASS") >= LONG(CLASS_SIZE)) return c.refuse("CLASS");
-    ULONG option = existsOption(c.setup);
+    switch (exsetup::readValue(c.setup, "CLASS", className, sizeof className)) {
+    case exsetup::ValueRead::Absent: return c.refuse(key);
+    case exsetup::ValueRead::TooLong: return c.refuse("CLASS");
+    case exsetup::ValueRead::Read: break;
+    }
+    ULONG option = exsetup::existsOption(c.setup);
     char path[VELL_MAX_PATH] = "";
     c.folder->vellQueryFullPath(path, sizeof path);
     // While the depth is raised, content tracking leaves the new object to this step.
@@ -283,13 +267,11 @@ BOOL ExVantrel::vellSetup(const char* setup) {
             Outcome outcome = Outcome::Absent;
             if (!k.name) {
                 outcome = k.handle(call, nullptr, nullptr);
-            } else if (scan(setup, k.name, value, sizeof value) && !(k.handle == &createObject && creatingObject)) {
+            } else if (exsetup::ValueRead read = exsetup::readValue(setup, k.name, value, sizeof value);
+                       read != exsetup::ValueRead::Absent && !(k.handle == &createObject && creatingObject)) {
                 // (A folder made by an outer CREATEOBJECT does not look for CREATEOBJECT.)
                 call.groupOrObject |= k.insteadOfHost;
-                // A value too long to read whole is refused rather than cut: a cut title could
-                // name another group.
-                outcome = VellSetupValueLength(setup, k.name) >= LONG(sizeof value) ? call.refuse(k.name)
-                                                                                    : k.handle(call, k.name, value);
+                outcome = read == exsetup::ValueRead::TooLong ? call.refuse(k.name) : k.handle(call, k.name, value);
             }
             call.done |= outcome == Outcome::Done;
             call.refused |= outcome == Outcome::Refused;

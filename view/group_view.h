@@ -143,6 +143,16 @@ void ExViewSettingKey(ExVantrel* folder, const char* name, char* key, ULONG size
 void ExMigrateProfile(ExVantrel* folder);
 BOOL ExReadSplitPosition(ExVantrel* folder, LONG* position);
 BOOL ExWriteSplitPosition(ExVantrel* folder, LONG position);
+
+// --- split position (view/split_position.cpp) --------------------------------------------------------
+// The stored split position (4 bytes, little-endian): FALSE for another size or a value the bar
+// never writes (outside 0..32767); 0 means not set.
+BOOL ExDecodeSplitPosition(const BYTE* bytes, ULONG size, LONG* position);
+// The frame's client record shared out: the group pane from the left to the split, the 3-pixel bar,
+// the contents pane to the right edge; unset (0), the contents pane takes two thirds.
+void ExSplitClient(const VellSwp& client, LONG split, VellSwp* groups, VellSwp* bar, VellSwp* contents);
+// The left edge of the contents pane within a client rectangle from xLeft to xRight.
+LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split);
 extern const char* const EX_PROFILE_APP;
 
 // --- records (view/group_records.cpp, view/contents.cpp) ---------------------------------------------

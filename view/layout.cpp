@@ -4,8 +4,6 @@
 #include "view/group_view.h"
 
 namespace {
-constexpr LONG SPLIT_BAR_WIDTH = 3;
-
 MRESULT previousProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
     VellWndProc proc = exView.previousFrameProc ? exView.previousFrameProc : exView.frameClassProc;
     return VellCallProc(proc, frame, msg, mp1, mp2);
@@ -17,21 +15,13 @@ MRESULT ExFormatFrame(HWND frame, ExViewState* view, MPARAM mp1, MPARAM mp2) {
     ULONG n = ULONG(previousProc(frame, VM_FORMATFRAME, mp1, mp2));
     if (!swps || n == 0) return n;
     const VellSwp r = swps[n - 1]; // the client's record comes last
-    LONG s = view->splitPosition;
     VellSwp& contents = swps[n - 1];
     VellSwp& groups = swps[n];
     VellSwp& bar = swps[n + 1];
-    groups = r;
-    bar = r;
-    contents.cx = s != 0 ? r.cx - s + 1 : (2 * r.cx) / 3;
-    contents.x = r.x + r.cx - contents.cx;
+    ExSplitClient(r, view->splitPosition, &groups, &bar, &contents);
     groups.hwnd = view->groupPane;
-    groups.x = r.x;
-    groups.cx = r.cx - contents.cx - SPLIT_BAR_WIDTH;
     groups.fl |= VSWP_MOVE | VSWP_SIZE;
     bar.hwnd = VellWindowFromId(frame, EXID_SPLIT_BAR);
-    bar.x = groups.x + groups.cx;
-    bar.cx = SPLIT_BAR_WIDTH;
     bar.fl |= VSWP_MOVE | VSWP_SIZE;
     return n + 2;
 }
@@ -41,8 +31,6 @@ MRESULT ExCalcFrameRect(HWND frame, ExViewState* view, MPARAM mp1, MPARAM mp2) {
     auto* r = reinterpret_cast<VellRect*>(mp1);
     // Only the client of a given frame rectangle changes: the client reported is the contents pane.
     if (!ok || !view || !r || !mp2) return ok;
-    ULONG w = ULONG(r->xRight - r->xLeft + 1);
-    LONG s = view->splitPosition;
-    r->xLeft = s != 0 ? r->xLeft + s + 1 : LONG(r->xRight - LONG((2 * w) / 3) + 1);
+    r->xLeft = ExSplitClientLeft(r->xLeft, r->xRight, view->splitPosition);
     return ok;
 }

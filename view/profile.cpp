@@ -44,9 +44,8 @@ BOOL ExReadSplitPosition(ExVantrel* folder, LONG* position) {
     ExViewSettingKey(folder, "SplitBarX", key, sizeof key);
     unsigned char bytes[4];
     ULONG size = sizeof bytes;
-    if (!VellPrfQueryData(EX_PROFILE_APP, key, bytes, &size) || size != sizeof bytes) return FALSE;
-    *position = LONG(int32_t(ExGetLong(bytes)));
-    return TRUE;
+    if (!VellPrfQueryData(EX_PROFILE_APP, key, bytes, &size)) return FALSE;
+    return ExDecodeSplitPosition(bytes, size, position);
 }
 
 BOOL ExWriteSplitPosition(ExVantrel* folder, LONG position) {

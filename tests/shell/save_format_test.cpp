@@ -1,16 +1,11 @@
-// The walk over group save data: whole records, damaged records, over-long titles, and a replay of
-// the fuzz corpus.
+// The walk over group save data: whole records, damaged records, over-long titles. (Its fuzz corpus
+// is replayed by restore_fuzzer_corpus_tests, tests/shell/fuzz.)
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "shell/group_save_format.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -102,17 +97,6 @@ TEST(SaveFormat, OverLongTitlesAreCut) {
     EXPECT_EQ(w.members[0], (std::vector<HOBJECT>{0x5}));
     EXPECT_EQ(w.titles[1], umlauts.substr(0, 46));
     EXPECT_EQ(w.titles[2], "Next");
-}
-
-TEST(SaveFormat, FuzzCorpusReplays) {
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(HOOKS_CORPUS_DIR)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(data.data(), data.size()), 0) << entry.path();
-        ++files;
-    }
-    EXPECT_GT(files, 0u) << "the corpus is missing";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "host/ws/frame.h"
 #include "host/ws/pointer.h"
 #include "host/ws/window.h"
+#include "vell/ws/stored_pos.h"
 #include "vell/ws/table.h"
 
 using namespace vell::ws;
@@ -13,14 +14,6 @@ using namespace vell::ws;
 namespace {
 
 constexpr LONG kCascadeStart = 32, kCascadeStep = 24;
-
-// What the profile holds for a frame: little-endian 32-bit fields, the first a format tag.
-struct StoredPos {
-    ULONG tag;         // kTag
-    LONG x, y, cx, cy; // the frame as it stands (its restored rectangle when min/max)
-    ULONG state;       // VSWP_MINIMIZE, VSWP_MAXIMIZE as they applied
-};
-constexpr ULONG kTag = 0x31505756; // "VWP1"
 
 } // namespace
 
@@ -44,14 +37,16 @@ BOOL VellQueryDefaultPos(VellSwp* swp) {
 BOOL VellStoreWindowPos(const char* app, const char* key, HWND frame) {
     VellSwp swp;
     if (!app || !key || !VellQueryWindowPos(frame, &swp)) return FALSE;
-    StoredPos pos{kTag, swp.x, swp.y, swp.cx, swp.cy, swp.fl & (VSWP_MINIMIZE | VSWP_MAXIMIZE)};
+    StoredPos pos{kStoredPosTag, swp.x, swp.y, swp.cx, swp.cy, swp.fl & (VSWP_MINIMIZE | VSWP_MAXIMIZE)};
     withWindow(frame, 0, [&](Window& w) {
         if (w.frame && w.frame->hasRestore)
             pos.x = w.frame->restore.x, pos.y = w.frame->restore.y, pos.cx = w.frame->restore.cx,
             pos.cy = w.frame->restore.cy;
         return 0;
     });
-    return VellPrfWriteData(app, key, &pos, sizeof pos);
+    BYTE bytes[kStoredPosSize];
+    encodeStoredPos(pos, bytes);
+    return VellPrfWriteData(app, key, bytes, sizeof bytes);
 }
 
 BOOL VellRestoreWindowPos(const char* app, const char* key, HWND frame) {
@@ -64,10 +59,10 @@ BOOL VellRestoreWindowPos(const char* app, const char* key, HWND frame) {
         setWsError(VWSERR_NOT_FOUND);
         return FALSE;
     }
+    BYTE bytes[kStoredPosSize];
+    ULONG got = sizeof bytes;
     StoredPos pos{};
-    ULONG got = sizeof pos;
-    if (size != sizeof pos || !VellPrfQueryData(app, key, &pos, &got) || got != sizeof pos ||
-        pos.tag != kTag || pos.cx < 0 || pos.cy < 0) {
+    if (size != sizeof bytes || !VellPrfQueryData(app, key, bytes, &got) || !decodeStoredPos(bytes, got, &pos)) {
         setWsError(VWSERR_BAD_DATA);
         return FALSE;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/ws/dragdrop.h"
+#include "vell/ws/dnd/rendering.h"
 #include "vell/ws/table.h"
 
 using namespace vell::ws;
@@ -19,55 +20,10 @@ std::set<VellDragInfo*> g_infos;
 std::map<HSTR, std::string> g_strings;
 HSTR g_nextString = 1;
 
-// Trims blanks around a piece of a type or rendering list.
-std::string trim(std::string s) {
-    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-std::vector<std::string> splitList(const std::string& s) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = s.find(',', start);
-        out.push_back(trim(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-        if (comma == std::string::npos) return out;
-        start = comma + 1;
-    }
-}
-
 std::string stringOf(HSTR h) {
     std::lock_guard<std::mutex> lock(g_m);
     auto it = g_strings.find(h);
     return it == g_strings.end() ? std::string() : it->second;
-}
-
-// The (mechanism, format) pairs a rendering string offers: "<M,F>" pairs, or "(M1,M2)x(F1,F2)"
-// cross products, in any sequence.
-std::vector<std::pair<std::string, std::string>> renderings(const std::string& rmf) {
-    std::vector<std::pair<std::string, std::string>> out;
-    size_t i = 0;
-    while (i < rmf.size()) {
-        if (rmf[i] == '<') {
-            size_t end = rmf.find('>', i);
-            if (end == std::string::npos) break;
-            auto parts = splitList(rmf.substr(i + 1, end - i - 1));
-            if (parts.size() == 2) out.emplace_back(parts[0], parts[1]);
-            i = end + 1;
-        } else if (rmf[i] == '(') {
-            size_t end1 = rmf.find(')', i);
-            size_t open2 = end1 == std::string::npos ? end1 : rmf.find('(', end1);
-            size_t end2 = open2 == std::string::npos ? open2 : rmf.find(')', open2);
-            if (end2 == std::string::npos) break;
-            for (auto& m : splitList(rmf.substr(i + 1, end1 - i - 1)))
-                for (auto& f : splitList(rmf.substr(open2 + 1, end2 - open2 - 1)))
-                    out.emplace_back(m, f);
-            i = end2 + 1;
-        } else {
-            ++i;
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -162,16 +118,12 @@ BOOL VellDeleteDragInfoStrHandles(VellDragInfo* info) {
 
 BOOL VellVerifyType(const VellDragItem* item, const char* type) {
     if (!item || !type) return FALSE;
-    std::string have = stringOf(item->hstrType);
-    for (auto& want : splitList(type))
-        for (auto& mine : splitList(have))
-            if (!want.empty() && want == mine) return TRUE;
-    return FALSE;
+    return dnd::typesMatch(stringOf(item->hstrType), type) ? TRUE : FALSE;
 }
 
 BOOL VellVerifyRMF(const VellDragItem* item, const char* mechanism, const char* format) {
     if (!item) return FALSE;
-    for (auto& [m, f] : renderings(stringOf(item->hstrRMF)))
+    for (auto& [m, f] : dnd::renderings(stringOf(item->hstrRMF)))
         if ((!mechanism || m == mechanism) && (!format || f == format)) return TRUE;
     return FALSE;
 }

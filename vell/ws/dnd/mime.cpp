@@ -10,8 +10,6 @@
 
 namespace vell::ws::dnd {
 
-const char* const kPrivateMime = "application/x-vantrel-drag";
-
 std::vector<std::string> objectPaths(const VellDragInfo* info) {
     std::vector<std::string> out;
     for (ULONG i = 0; info && i < info->cditem; ++i) {
@@ -34,25 +32,14 @@ QMimeData* mimeForDrag(const VellDragInfo* info, uint64_t serial) {
     return mime;
 }
 
-bool ownSerial(const QMimeData* mime, uint64_t& serial) {
-    if (!mime || !mime->hasFormat(kPrivateMime)) return false;
-    QList<QByteArray> parts = mime->data(kPrivateMime).split(' ');
-    if (parts.size() != 2 || parts[0].toLongLong() != QCoreApplication::applicationPid()) return false;
-    bool ok = false;
-    serial = parts[1].toULongLong(&ok);
-    return ok;
-}
-
 VellDragInfo* dragInfoFromUris(const QMimeData* mime) {
-    if (!mime || !mime->hasUrls()) return nullptr;
     struct File {
         VellRecordCore* record;
         QFileInfo info;
     };
     std::vector<File> files;
-    for (const QUrl& url : mime->urls()) {
-        if (!url.isLocalFile()) continue;
-        QFileInfo fi(url.toLocalFile());
+    for (const QString& path : droppedLocalFiles(mime)) {
+        QFileInfo fi(path);
         if (!fi.exists()) continue;
         HOBJECT h = VellQueryObjectHandle(fi.absoluteFilePath().toUtf8().constData());
         VellRecordCore* rec = h ? VellQueryObjectRecord(h) : nullptr;

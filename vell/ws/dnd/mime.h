@@ -22,6 +22,9 @@ QMimeData* mimeForDrag(const VellDragInfo* info, uint64_t serial);
 std::vector<std::string> objectPaths(const VellDragInfo* info);
 // The serial of a drag this process started, when the data is ours.
 bool ownSerial(const QMimeData* mime, uint64_t& serial);
+// The local files another program's text/uri-list names: absolute paths in its order;
+// other URLs, relative paths and paths with a zero character are skipped.
+std::vector<QString> droppedLocalFiles(const QMimeData* mime);
 // Drag information for another program's drag: one item per local file of its text/uri-list,
 // rendered as the file's host object. NULL when it names no file we can make an object of.
 VellDragInfo* dragInfoFromUris(const QMimeData* mime);

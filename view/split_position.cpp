@@ -1,0 +1,37 @@
+// The split position: as the profile keeps it, and the share of the frame's client it gives the
+// two panes. Apart from the windows, so that damaged profile bytes can be tested and fuzzed.
+#include "shell/little_endian.h"
+#include "view/group_view.h"
+
+namespace {
+constexpr LONG SPLIT_BAR_WIDTH = 3;
+// The bar only ever sends a 16-bit x (ExClampSplit); a stored value beyond it is damaged data,
+// and would make the panes' arithmetic overflow.
+constexpr LONG SPLIT_LIMIT = 32767;
+} // namespace
+
+BOOL ExDecodeSplitPosition(const BYTE* bytes, ULONG size, LONG* position) {
+    if (!bytes || size != 4) return FALSE;
+    LONG x = LONG(int32_t(ExGetLong(bytes)));
+    if (x < 0 || x > SPLIT_LIMIT) return FALSE;
+    *position = x;
+    return TRUE;
+}
+
+void ExSplitClient(const VellSwp& client, LONG split, VellSwp* groups, VellSwp* bar, VellSwp* contents) {
+    const VellSwp r = client;
+    *groups = r;
+    *bar = r;
+    *contents = r;
+    contents->cx = split != 0 ? r.cx - split + 1 : LONG((2 * int64_t(r.cx)) / 3);
+    contents->x = r.x + r.cx - contents->cx;
+    groups->x = r.x;
+    groups->cx = r.cx - contents->cx - SPLIT_BAR_WIDTH;
+    bar->x = groups->x + groups->cx;
+    bar->cx = SPLIT_BAR_WIDTH;
+}
+
+LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split) {
+    ULONG w = ULONG(xRight - xLeft + 1);
+    return split != 0 ? xLeft + split + 1 : LONG(xRight - LONG((2 * w) / 3) + 1);
+}
