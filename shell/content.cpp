@@ -42,6 +42,7 @@ BOOL ExVantrel::vellAddToContent(VellObject* object) {
 }
 
 BOOL ExVantrel::vellDeleteFromContent(VellObject* object) {
+    ++departures_;
     // Asked first, while the object still belongs to the folder.
     HOBJECT handle = object->vellQueryHandle();
     BOOL result = VellFolder::vellDeleteFromContent(object);

@@ -2,6 +2,8 @@
 // The class ExVantrel: a folder whose contents are sorted into named, ordered groups, and its
 // metaclass M_ExVantrel. The group model (model/group_model.h) holds the instance data and the 38
 // new methods; this class adds the folder hooks that build, save, restore and feed that model.
+#include <atomic>
+
 #include "model/group_model.h"
 #include "shell/keep_awake.h"
 
@@ -31,8 +33,13 @@ public:
     MRESULT vellDragOver(HWND container, void* dragInfo) override;
     MRESULT vellDrop(HWND container, void* dragInfo, void* dragItem) override;
 
+    // How many times an object left the contents so far: whoever holds pointers to the folder's
+    // objects across a turn of the message loop (a Group View's fill) looks again when it changed.
+    ULONG exQueryDepartures() const { return departures_.load(); }
+
 private:
     ExKeepAwakeLocks keepAwake_; // the locks content tracking took on the folder's objects
+    std::atomic<ULONG> departures_{0};
 };
 
 // The class object of ExVantrel is an M_ExVantrel; it carries the five class-level hooks.

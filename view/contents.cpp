@@ -14,6 +14,7 @@ namespace {
 
 constexpr ULONG PATH_SIZE = 260;
 constexpr auto PUMP_INTERVAL = std::chrono::milliseconds(2);
+constexpr size_t BATCH_MAX = 4096; // members resolved before they go in, at most
 
 VellRecordCore* recordOf(VellObject* object) { return VellQueryObjectRecord(object->vellQueryHandle()); }
 
@@ -83,6 +84,12 @@ bool samePath(ExVantrel* folder, VellFolder* other) {
 MRESULT ExInsertContentsRecord(ExVantrel*, HWND groupPane, HWND contentsPane, VellObject* object, Group* group) {
     if (!object || !group || ExDisplayedGroup(groupPane) != group) return 0;
     return MRESULT(object->vellCnrInsertObject(contentsPane, VCMA_END));
+}
+
+ULONG ExInsertContentsRecords(ExVantrel*, HWND groupPane, HWND contentsPane, VellObject* const* objects, ULONG count,
+                              Group* group) {
+    if (!objects || count == 0 || !group || ExDisplayedGroup(groupPane) != group) return 0;
+    return VellObject::vellCnrInsertObjects(contentsPane, VCMA_END, objects, count);
 }
 
 MRESULT ExRemoveContentsRecord(ExVantrel*, HWND groupPane, HWND contentsPane, VellObject* object, Group* group) {
@@ -168,26 +175,47 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
                 folder->exGroupObjectListEndEnum(group, e);
             }
             memory->index = new ContentIndex;
+            ULONG departures = folder->exQueryDepartures();
             buildContentIndex(folder, memory->index);
             ++view->busyCount;
             M_VellObject* cls = folder->vellGetClass();
             ExListEnum* e = ExListBeginEnum(memory->handles);
             ExElement h = 0;
+            // Members go into the pane in batches, one insertion each, and the queue is drained
+            // between batches: a turn of the toolkit's loop costs more than showing a member, and
+            // one insertion of many records costs little more than one of a single record.
+            std::vector<VellObject*> batch;
+            batch.reserve(BATCH_MAX);
+            auto flush = [&] {
+                ExInsertContentsRecords(folder, groupPane, contentsPane, batch.data(), ULONG(batch.size()), group);
+                batch.clear();
+            };
             auto lastPump = std::chrono::steady_clock::time_point();
             while (e && ExListNext(memory->handles, e, &h)) {
-                // The queue is drained between members, at most every few milliseconds: a turn of
-                // the toolkit's loop costs more than showing a member.
                 auto now = std::chrono::steady_clock::now();
-                if (now - lastPump >= PUMP_INTERVAL) {
+                if (now - lastPump >= PUMP_INTERVAL || batch.size() >= BATCH_MAX) {
+                    // What was found so far is shown before anything else runs.
+                    flush();
                     lastPump = now;
                     if (pump(frame) == Pump::Cancelled) break;
+                    // Torn down meanwhile: the view state, its panes and the busy count are gone.
+                    if (ExViewStateOf(frame) != view) break;
+                    // Another group displayed meanwhile: its 0x1102 is on the way; nothing more is ours.
+                    if (ExDisplayedGroup(groupPane) != group) break;
+                    // An object left the folder meanwhile (moved, destroyed): the index may name it.
+                    if (folder->exQueryDepartures() != departures) {
+                        departures = folder->exQueryDepartures();
+                        memory->index->clear();
+                        buildContentIndex(folder, memory->index);
+                    }
                 }
-                // Torn down meanwhile: the view state, its panes and the busy count are gone.
-                if (ExViewStateOf(frame) != view) break;
-                // Another group displayed meanwhile: its 0x1102 is on the way; nothing more is ours.
-                if (ExDisplayedGroup(groupPane) != group) break;
                 auto found = memory->index->find(HOBJECT(h));
-                VellObject* object = found != memory->index->end() ? found->second : cls->vellclsQueryObject(HOBJECT(h));
+                if (found != memory->index->end()) {
+                    // The folder's awake contents: at home here by definition.
+                    batch.push_back(found->second);
+                    continue;
+                }
+                VellObject* object = cls->vellclsQueryObject(HOBJECT(h));
                 if (!object) {
                     ++missing;
                     folder->exRemoveObjectHandleFromGroup(HOBJECT(h), group);
@@ -199,8 +227,10 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
                     folder->exRemoveObjectHandleFromGroup(HOBJECT(h), group);
                     continue;
                 }
-                ExInsertContentsRecord(folder, groupPane, contentsPane, object, group);
+                batch.push_back(object);
             }
+            // The last batch, unless the fill was cut short (its view or group gone).
+            if (ExViewStateOf(frame) == view && ExDisplayedGroup(groupPane) == group) flush();
             if (e) ExListEndEnum(memory->handles, e);
             if (ExViewStateOf(frame) == view) --view->busyCount;
         }

@@ -166,6 +166,10 @@ MRESULT ExRenameGroupRecord(ExVantrel* folder, HWND groupPane, Group* group);
 void ExEditGroupTitle(ExVantrel* folder, HWND groupPane, Group* group);
 MRESULT ExInsertContentsRecord(ExVantrel* folder, HWND groupPane, HWND contentsPane, VellObject* object,
                                Group* group);
+// The same for several objects of the group at once, in their order, at the end: one insertion
+// into the pane. Returns how many went in.
+ULONG ExInsertContentsRecords(ExVantrel* folder, HWND groupPane, HWND contentsPane, VellObject* const* objects,
+                              ULONG count, Group* group);
 MRESULT ExRemoveContentsRecord(ExVantrel* folder, HWND groupPane, HWND contentsPane, VellObject* object,
                                Group* group);
 MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group, VellObject* object);

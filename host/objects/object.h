@@ -138,6 +138,14 @@ public:
     // VCMA_END = at the end, VCMA_FIRST = first) and notes it in the use list. Returns the record;
     // NULL when it is there already or the container refused it.
     VellRecordCore* vellCnrInsertObject(HWND container, VellRecordCore* after);
+    // The same for count objects at once, in the order given: their records go in as one insertion
+    // (one change of the container's view however many), each noted in its object's use list. An
+    // object that is NULL, has no record, is already in the container or comes a second time is
+    // skipped. records (optional, count entries) receives each object's record, or NULL where it
+    // was skipped. Returns how many went in; 0 also when the container refused the insertion
+    // (after not in it).
+    static ULONG vellCnrInsertObjects(HWND container, VellRecordCore* after, VellObject* const* objects, ULONG count,
+                                      VellRecordCore** records = nullptr);
     // Takes the record out of the container and its use item away. FALSE when it was not there.
     BOOL vellCnrRemoveObject(HWND container);
     // Asks the frame of every container showing the object to remove its record

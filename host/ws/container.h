@@ -69,6 +69,10 @@ struct VellRecordInsert {
     ULONG zOrder;                 // VCMA_TOP or VCMA_BOTTOM
     ULONG cRecordsInsert;         // records to insert: the first one and the ones it links to
     BOOL fInvalidateRecord;       // TRUE: redraw now; FALSE: the caller invalidates later
+    // NULL: the records are the chain from mp1. Else the cRecordsInsert records, in this order, and
+    // mp1 is ignored: for records whose links are not the caller's to set (the host's object
+    // records, shared by every container that shows their object).
+    VellRecordCore* const* papRecords = nullptr;
 };
 
 // Compares two records for VCM_SORTRECORD: negative, 0 or positive. user: mp2 of the sort.
@@ -140,7 +144,8 @@ enum : ULONG {
     VCM_FREERECORD = 0x0301,
     // Inserts records. mp1: the first record (the others follow its preccNextRecord links); mp2:
     // const VellRecordInsert*. Result: records in the container afterwards; 0 when refused (a
-    // record already in it, a parent given, an order record not in it).
+    // record already in it or twice in the chain, a parent given, an order record not in it).
+    // However many records, they go in as one change: one layout and one repaint of the view.
     VCM_INSERTRECORD = 0x0302,
     // Removes records. mp1: VellRecordCore** array (NULL with count 0 = all records); mp2: low short
     // = count, high short = VCMA_FREE, VCMA_INVALIDATE. Result: records left; -1 (as MRESULT) when a
@@ -283,6 +288,9 @@ struct VellOwnerItem {
 // the object's title). It may be inserted into any number of containers; never free it with
 // VCM_FREERECORD. NULL when there is no such object.
 VellRecordCore* VellQueryObjectRecord(HOBJECT object);
+// The records of count objects at once (one lock, one look at the profile's home): records[i] is
+// the record of objects[i], or NULL when there is no such object. Result: how many were found.
+ULONG VellQueryObjectRecords(const HOBJECT* objects, ULONG count, VellRecordCore** records);
 // The record-owner query: the object a record stands for, or 0 for records of other kinds.
 HOBJECT VellQueryRecordObject(const VellRecordCore* record);
 // Reads the object's title into its record again (after a rename); on the GUI thread, then

@@ -1,7 +1,9 @@
 // An object's records in containers and the frames registered as its views.
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "host/shell/views.h"
@@ -136,6 +138,58 @@ VellRecordCore* VellObject::vellCnrInsertObject(HWND container, VellRecordCore* 
     item->record = rec;
     vellAddToObjUseList(&item->use);
     return rec;
+}
+
+ULONG VellObject::vellCnrInsertObjects(HWND container, VellRecordCore* after, VellObject* const* objects, ULONG count,
+                                       VellRecordCore** records) {
+    if (records) std::fill(records, records + count, nullptr);
+    if (!container || !objects || count == 0) return 0;
+    std::vector<HOBJECT> handles;
+    std::vector<ULONG> from; // the index in objects of each handle
+    handles.reserve(count);
+    from.reserve(count);
+    for (ULONG i = 0; i < count; ++i) {
+        VellObject* o = objects[i];
+        if (!o || recordItem(o, container)) continue;
+        if (HOBJECT h = o->vellQueryHandle()) {
+            handles.push_back(h);
+            from.push_back(i);
+        }
+    }
+    std::vector<VellRecordCore*> found(handles.size());
+    VellQueryObjectRecords(handles.data(), ULONG(handles.size()), found.data());
+    // One record per object: a repeated object would make the container refuse the whole chain.
+    std::unordered_set<VellRecordCore*> seen;
+    seen.reserve(found.size());
+    std::vector<VellRecordCore*> chain;
+    std::vector<ULONG> chainFrom;
+    chain.reserve(found.size());
+    chainFrom.reserve(found.size());
+    for (size_t k = 0; k < found.size(); ++k)
+        if (found[k] && seen.insert(found[k]).second) {
+            chain.push_back(found[k]);
+            chainFrom.push_back(from[k]);
+        }
+    if (chain.empty()) return 0;
+    // The records are shared by every container that shows their object: they go in as an array,
+    // their links are not ours to set.
+    VellRecordInsert ins{};
+    ins.cb = sizeof ins;
+    ins.pRecordOrder = after ? after : VCMA_END;
+    ins.zOrder = VCMA_TOP;
+    ins.cRecordsInsert = ULONG(chain.size());
+    ins.fInvalidateRecord = TRUE;
+    ins.papRecords = chain.data();
+    if (!VellSendMsg(container, VCM_INSERTRECORD, 0, MPARAM(&ins))) return 0;
+    for (size_t k = 0; k < chain.size(); ++k) {
+        auto* item = new VellRecordUseItem{};
+        item->use.type = VELL_USAGE_RECORD;
+        item->container = container;
+        item->record = chain[k];
+        objects[chainFrom[k]]->vellAddToObjUseList(&item->use);
+        if (records) records[chainFrom[k]] = chain[k];
+    }
+    return ULONG(chain.size());
 }
 
 BOOL VellObject::vellCnrRemoveObject(HWND container) {

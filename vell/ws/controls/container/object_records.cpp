@@ -5,11 +5,11 @@
 #include <QMimeDatabase>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <vector>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "host/objects/objects.h"
 #include "host/sys/profile.h"
@@ -31,9 +31,10 @@ struct ObjectRecord {
 };
 
 std::mutex g_m;
-std::map<HOBJECT, std::unique_ptr<ObjectRecord>> g_records;
-std::map<const VellRecordCore*, HOBJECT> g_owners;
-std::map<std::string, HPOINTER> g_icons; // by icon source, made once
+std::unordered_map<HOBJECT, std::unique_ptr<ObjectRecord>> g_records;
+std::unordered_map<const VellRecordCore*, HOBJECT> g_owners;
+std::unordered_map<std::string, HPOINTER> g_icons;       // by icon source, made once
+std::unordered_map<std::string, std::string> g_themeNames; // by MIME type: its theme icon, or ""
 // Handles name objects of one profile. Records made for another home (a process that started the
 // object model on a second VELL_HOME, as test programs do) are retired, never freed: a container
 // may still hold them.
@@ -74,17 +75,32 @@ void chooseIconTheme() {
 
 // A data file of the host's own class shows the icon of its MIME type from the icon theme; a
 // shadow shows its original's icon.
+// The theme is asked once per MIME type, not once per file: a folder of 10,000 text files has one
+// icon.
 bool themedByType(VellObject* obj, VellIconInfo* info) {
     auto* file = dynamic_cast<VellDataFile*>(obj);
     if (!file || std::strcmp(obj->vellGetClassName(), "VellDataFile") != 0) return false;
     QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(file->vellQueryPath()));
-    for (const QString& name : {type.iconName(), type.genericIconName()})
-        if (QIcon::hasThemeIcon(name)) {
-            std::snprintf(info->name, sizeof info->name, "%s", name.toUtf8().constData());
-            info->format = VELL_ICON_THEME;
-            return true;
-        }
-    return false;
+    std::string typeName = type.name().toStdString(), themed;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(g_m);
+        auto it = g_themeNames.find(typeName);
+        if (it != g_themeNames.end()) known = true, themed = it->second;
+    }
+    if (!known) {
+        for (const QString& name : {type.iconName(), type.genericIconName()})
+            if (QIcon::hasThemeIcon(name)) {
+                themed = name.toStdString();
+                break;
+            }
+        std::lock_guard<std::mutex> lock(g_m);
+        g_themeNames[typeName] = themed;
+    }
+    if (themed.empty()) return false;
+    std::snprintf(info->name, sizeof info->name, "%s", themed.c_str());
+    info->format = VELL_ICON_THEME;
+    return true;
 }
 
 // The icon of an object, as its class describes it.
@@ -132,18 +148,13 @@ HPOINTER iconOf(VellObject* obj, int depth = 0) {
 
 } // namespace
 
-VellRecordCore* VellQueryObjectRecord(HOBJECT object) {
-    {
-        std::lock_guard<std::mutex> lock(g_m);
-        retireRecordsOfAnotherHome();
-        auto it = g_records.find(object);
-        if (it != g_records.end()) return &it->second->core;
-    }
+namespace {
+
+// Makes the record of an object that has none yet (outside the lock: the title and icon ask the
+// object and the icon theme).
+VellRecordCore* makeRecord(HOBJECT object) {
     VellObject* obj = object ? VellQueryObject(object) : nullptr;
-    if (!obj) {
-        vell::ws::setWsError(VWSERR_NOT_FOUND);
-        return nullptr;
-    }
+    if (!obj) return nullptr;
     auto rec = std::make_unique<ObjectRecord>();
     rec->core.cb = sizeof(VellRecordCore);
     rec->object = object;
@@ -154,6 +165,34 @@ VellRecordCore* VellQueryObjectRecord(HOBJECT object) {
     auto [it, fresh] = g_records.emplace(object, std::move(rec));
     if (fresh) g_owners[&it->second->core] = object;
     return &it->second->core;
+}
+
+} // namespace
+
+VellRecordCore* VellQueryObjectRecord(HOBJECT object) {
+    VellRecordCore* rec = nullptr;
+    VellQueryObjectRecords(&object, 1, &rec);
+    if (!rec) vell::ws::setWsError(VWSERR_NOT_FOUND);
+    return rec;
+}
+
+ULONG VellQueryObjectRecords(const HOBJECT* objects, ULONG count, VellRecordCore** records) {
+    if (!objects || !records) return 0;
+    std::vector<ULONG> missing;
+    {
+        // One look at the home and one lock for the whole batch.
+        std::lock_guard<std::mutex> lock(g_m);
+        retireRecordsOfAnotherHome();
+        for (ULONG i = 0; i < count; ++i) {
+            auto it = g_records.find(objects[i]);
+            records[i] = it != g_records.end() ? &it->second->core : nullptr;
+            if (!records[i]) missing.push_back(i);
+        }
+    }
+    ULONG found = count - ULONG(missing.size());
+    for (ULONG i : missing)
+        if ((records[i] = makeRecord(objects[i]))) ++found;
+    return found;
 }
 
 HOBJECT VellQueryRecordObject(const VellRecordCore* record) {

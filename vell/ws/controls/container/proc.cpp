@@ -62,7 +62,10 @@ bool recordsOf(Cnr& c, MPARAM array, ULONG count, std::vector<VellRecordCore*>& 
 }
 
 MRESULT insertRecords(Cnr& c, VellRecordCore* first, const VellRecordInsert* ins) {
-    if (!first || !ins || ins->pRecordParent || ins->cRecordsInsert == 0) return 0;
+    if (!ins || ins->pRecordParent || ins->cRecordsInsert == 0) return 0;
+    // The array form is read only from callers that know of it (a larger cb).
+    VellRecordCore* const* array = ins->cb >= sizeof(VellRecordInsert) ? ins->papRecords : nullptr;
+    if (!array && !first) return 0;
     size_t at;
     if (!ins->pRecordOrder || ins->pRecordOrder == VCMA_END)
         at = c.recs.size();
@@ -74,16 +77,16 @@ MRESULT insertRecords(Cnr& c, VellRecordCore* first, const VellRecordInsert* ins
         return 0;
     std::vector<VellRecordCore*> recs;
     recs.reserve(ins->cRecordsInsert);
-    VellRecordCore* r = first;
-    for (ULONG i = 0; i < ins->cRecordsInsert; ++i) {
-        if (!r || c.recs.contains(r)) return 0;
-        recs.push_back(r);
-        r = r->preccNextRecord;
+    if (array) {
+        recs.assign(array, array + ins->cRecordsInsert);
+    } else {
+        VellRecordCore* r = first;
+        for (ULONG i = 0; i < ins->cRecordsInsert && r; ++i, r = r->preccNextRecord)
+            recs.push_back(r);
+        if (recs.size() != ins->cRecordsInsert) return 0; // the chain ends early
     }
-    // The same record twice in one chain would be in the container twice.
-    std::vector<VellRecordCore*> sorted(recs);
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return 0;
+    if (!c.recs.stage(recs)) return 0;
+    // One change of the model for the whole chain: the view lays out and repaints once.
     if (c.view) c.view->records()->aboutToInsert(int(at), int(at + recs.size() - 1));
     c.recs.insert(at, recs);
     if (c.view) {
@@ -124,7 +127,7 @@ MRESULT removeRecords(Cnr& c, MPARAM array, ULONG count, USHORT flags) {
     }
     if (flags & VCMA_FREE)
         for (VellRecordCore* r : recs)
-            if (!inAnyContainer(r)) c.recs.free(r);
+            if (!c.recs.inAnyContainer(r)) c.recs.free(r);
     return MRESULT(c.recs.size());
 }
 
@@ -276,7 +279,7 @@ MRESULT containerProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
         auto** recs = reinterpret_cast<VellRecordCore**>(mp1);
         if (!recs) return FALSE;
         for (ULONG i = 0; i < ULONG(mp2); ++i)
-            if (!recs[i] || !c->recs.owns(recs[i]) || inAnyContainer(recs[i])) return FALSE;
+            if (!recs[i] || !c->recs.owns(recs[i]) || c->recs.inAnyContainer(recs[i])) return FALSE;
         for (ULONG i = 0; i < ULONG(mp2); ++i)
             c->recs.free(recs[i]);
         return TRUE;

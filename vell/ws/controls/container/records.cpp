@@ -7,48 +7,54 @@ namespace vell::ws::cnr {
 namespace {
 
 std::mutex g_m;
-std::unordered_map<const VellRecordCore*, int> g_holders;
+PointerMap<int>& holders() {
+    static auto* h = new PointerMap<int>; // containers may go after static destruction began
+    return *h;
+}
 
 } // namespace
 
-void noteInserted(VellRecordCore* r) {
+void noteHeld(const std::vector<VellRecordCore*>& recs) {
+    if (recs.empty()) return;
     std::lock_guard<std::mutex> lock(g_m);
-    ++g_holders[r];
+    for (VellRecordCore* r : recs) ++holders()[r];
 }
 
-void noteRemoved(VellRecordCore* r) {
+void noteReleased(const std::vector<VellRecordCore*>& recs) {
+    if (recs.empty()) return;
     std::lock_guard<std::mutex> lock(g_m);
-    auto it = g_holders.find(r);
-    if (it != g_holders.end() && --it->second <= 0) g_holders.erase(it);
+    for (VellRecordCore* r : recs)
+        if (int* n = holders().find(r); n && --*n <= 0) holders().erase(r);
 }
 
-bool inAnyContainer(const VellRecordCore* r) {
+bool heldElsewhere(const VellRecordCore* r) {
     std::lock_guard<std::mutex> lock(g_m);
-    return g_holders.count(r) != 0;
+    return holders().contains(r);
 }
 
 Records::~Records() {
     clear();
     // A record this container made but another container still shows stays allocated for it.
-    for (VellRecordCore* r : owned_)
-        if (!inAnyContainer(r)) std::free(r);
+    std::vector<VellRecordCore*> mine;
+    mine.reserve(owned_.size());
+    owned_.forEach([&](const void* r, bool) { mine.push_back(static_cast<VellRecordCore*>(const_cast<void*>(r))); });
+    for (VellRecordCore* r : mine)
+        if (!heldElsewhere(r)) std::free(r);
 }
 
 VellRecordCore* Records::allocate(ULONG extra, ULONG count) {
-    VellRecordCore* first = nullptr;
-    VellRecordCore* prev = nullptr;
+    std::vector<VellRecordCore*> made;
+    made.reserve(count);
     for (ULONG i = 0; i < count; ++i) {
         auto* r = static_cast<VellRecordCore*>(std::calloc(1, sizeof(VellRecordCore) + extra));
         if (!r) break;
         r->cb = sizeof(VellRecordCore);
-        owned_.insert(r);
-        if (prev)
-            prev->preccNextRecord = r;
-        else
-            first = r;
-        prev = r;
+        if (!made.empty()) made.back()->preccNextRecord = r;
+        made.push_back(r);
     }
-    return first;
+    owned_.reserve(owned_.size() + made.size());
+    for (VellRecordCore* r : made) owned_.insert(r, true);
+    return made.empty() ? nullptr : made.front();
 }
 
 void Records::free(VellRecordCore* r) {
@@ -56,32 +62,53 @@ void Records::free(VellRecordCore* r) {
 }
 
 size_t Records::indexOf(const VellRecordCore* r) const {
-    auto it = pos_.find(const_cast<VellRecordCore*>(r));
-    return it == pos_.end() ? order_.size() : it->second;
+    const Entry* e = pos_.find(r);
+    return e && e->index < order_.size() ? e->index : order_.size(); // a staged record is not in yet
 }
 
 void Records::reindexFrom(size_t i) {
     for (; i < order_.size(); ++i)
-        pos_[order_[i]] = i;
+        pos_.find(order_[i])->index = uint32_t(i);
 }
 
 void Records::relink(size_t i) {
     // Only records this container allocated carry its order in their header.
-    if (i > 0 && owns(order_[i - 1])) order_[i - 1]->preccNextRecord = i < order_.size() ? order_[i] : nullptr;
     if (i < order_.size() && owns(order_[i]))
         order_[i]->preccNextRecord = i + 1 < order_.size() ? order_[i + 1] : nullptr;
+}
+
+bool Records::stage(const std::vector<VellRecordCore*>& recs) {
+    pos_.reserve(pos_.size() + recs.size());
+    for (size_t k = 0; k < recs.size(); ++k) {
+        if (recs[k] && pos_.insert(recs[k], Entry{UINT32_MAX, 0})) continue;
+        for (size_t j = 0; j < k; ++j) pos_.erase(recs[j]);
+        return false;
+    }
+    return true;
+}
+
+void Records::unstage(const std::vector<VellRecordCore*>& recs) {
+    for (VellRecordCore* r : recs) pos_.erase(r);
 }
 
 void Records::insert(size_t i, const std::vector<VellRecordCore*>& recs) {
     if (i > order_.size()) i = order_.size();
     order_.insert(order_.begin() + long(i), recs.begin(), recs.end());
-    reindexFrom(i);
+    std::vector<VellRecordCore*> foreign;
     for (size_t k = i; k < i + recs.size(); ++k) {
-        attr_[order_[k]] = 0;
-        if (owns(order_[k])) order_[k]->flRecordAttr = 0;
-        relink(k);
-        noteInserted(order_[k]);
+        VellRecordCore* r = order_[k];
+        *pos_.find(r) = Entry{uint32_t(k), 0};
+        if (!owns(r)) {
+            foreign.push_back(r);
+            continue;
+        }
+        // Only records this container allocated carry its order in their header.
+        r->flRecordAttr = 0;
+        r->preccNextRecord = k + 1 < order_.size() ? order_[k + 1] : nullptr;
     }
+    reindexFrom(i + recs.size());
+    if (i > 0) relink(i - 1);
+    noteHeld(foreign);
 }
 
 size_t Records::remove(VellRecordCore* r) {
@@ -89,22 +116,25 @@ size_t Records::remove(VellRecordCore* r) {
     if (i == order_.size()) return i;
     order_.erase(order_.begin() + long(i));
     pos_.erase(r);
-    attr_.erase(r);
     reindexFrom(i);
-    relink(i);
-    if (owns(r)) r->preccNextRecord = nullptr, r->flRecordAttr = 0;
-    noteRemoved(r);
+    if (i > 0) relink(i - 1);
+    if (owns(r))
+        r->preccNextRecord = nullptr, r->flRecordAttr = 0;
+    else
+        noteReleased({r});
     return i;
 }
 
 void Records::clear() {
-    for (VellRecordCore* r : order_) {
-        if (owns(r)) r->preccNextRecord = nullptr, r->flRecordAttr = 0;
-        noteRemoved(r);
-    }
+    std::vector<VellRecordCore*> foreign;
+    for (VellRecordCore* r : order_)
+        if (owns(r))
+            r->preccNextRecord = nullptr, r->flRecordAttr = 0;
+        else
+            foreign.push_back(r);
+    noteReleased(foreign);
     order_.clear();
     pos_.clear();
-    attr_.clear();
 }
 
 void Records::reorder(std::vector<VellRecordCore*> order) {
@@ -115,12 +145,14 @@ void Records::reorder(std::vector<VellRecordCore*> order) {
 }
 
 ULONG Records::emphasis(const VellRecordCore* r) const {
-    auto it = attr_.find(const_cast<VellRecordCore*>(r));
-    return it == attr_.end() ? 0 : it->second;
+    const Entry* e = pos_.find(r);
+    return e ? e->attr : 0;
 }
 
 void Records::setEmphasis(VellRecordCore* r, ULONG attr) {
-    attr_[r] = attr;
+    Entry* e = pos_.find(r);
+    if (!e) return;
+    e->attr = attr;
     if (owns(r)) r->flRecordAttr = attr;
 }
 
