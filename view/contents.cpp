@@ -211,7 +211,10 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
                 }
                 auto found = memory->index->find(HOBJECT(h));
                 if (found != memory->index->end()) {
-                    // The folder's awake contents: at home here by definition.
+                    // The folder's awake contents: at home here by definition. The record is made
+                    // now (the first time, its icon asks the MIME database), so that its cost counts
+                    // toward the pump interval instead of stalling the batch's insertion.
+                    VellQueryObjectRecord(HOBJECT(h));
                     batch.push_back(found->second);
                     continue;
                 }
@@ -227,6 +230,7 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
                     folder->exRemoveObjectHandleFromGroup(HOBJECT(h), group);
                     continue;
                 }
+                VellQueryObjectRecord(HOBJECT(h));
                 batch.push_back(object);
             }
             // The last batch, unless the fill was cut short (its view or group gone).

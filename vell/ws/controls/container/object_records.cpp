@@ -80,7 +80,12 @@ void chooseIconTheme() {
 bool themedByType(VellObject* obj, VellIconInfo* info) {
     auto* file = dynamic_cast<VellDataFile*>(obj);
     if (!file || std::strcmp(obj->vellGetClassName(), "VellDataFile") != 0) return false;
-    QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(file->vellQueryPath()));
+    // By name first: a data file is a regular file, and the name alone spares a stat of every file
+    // of a large folder. The contents decide only when the name says nothing.
+    QString path = QString::fromStdString(file->vellQueryPath());
+    QMimeDatabase db;
+    QMimeType type = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (type.isDefault()) type = db.mimeTypeForFile(path);
     std::string typeName = type.name().toStdString(), themed;
     bool known = false;
     {
