@@ -47,15 +47,21 @@ VellFolder::VellFolder(M_VellObject* classObject) : VellFileSystem(classObject),
 VellFolder::~VellFolder() { delete contents_; }
 
 namespace {
-// An object whose file vanished behind our back: out of the tables, so its handle names nothing;
-// freed unless someone still holds it.
+// An object whose file vanished behind our back: out of the tables, so its handle names nothing.
+// Whoever holds a lock or a use item keeps a pointer, so a held instance is retired (freed when the
+// model ends), as a deleted one is, rather than freed under their feet or forgotten for good.
 void forgetVanished(VellObject* o) {
     cancelSave(o);
     drop(o);
     waitUnpinned(o);
+    bool held;
     {
         std::lock_guard lk(I(o).mu);
-        if (I(o).locks || I(o).useList) return;
+        held = I(o).locks || I(o).useList;
+    }
+    if (held) {
+        retire(o);
+        return;
     }
     o->vellUnInitData();
     destroyInstance(o);

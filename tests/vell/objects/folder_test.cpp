@@ -55,6 +55,36 @@ TEST_F(ObjectModelTest, ObjectsThatDisappearPassDeleteFromContent) {
     EXPECT_EQ(testExport<int (*)(const char*)>("ExTestAddCount")("arrived"), 1);
 }
 
+// A vanished object that someone still holds leaves the tables at once, stays readable for its
+// holder, and is freed when the model ends (the sanitizer build reports it if it never is).
+TEST_F(ObjectModelTest, AVanishedObjectStillHeldLeavesTheTablesAndStaysReadable) {
+    enum class Hold { Lock, UseItem };
+    for (Hold hold : {Hold::Lock, Hold::UseItem}) {
+        SCOPED_TRACE(hold == Hold::Lock ? "lock" : "use item");
+        auto* f = makeFolder(hold == Hold::Lock ? "Locked" : "Used");
+        std::string dir = f->vellQueryPath();
+        writeFile(dir + "/held");
+        ASSERT_TRUE(f->vellPopulate());
+        HOBJECT h = VellQueryObjectHandle((dir + "/held").c_str());
+        VellObject* o = VellQueryObject(h);
+        ASSERT_NE(o, nullptr);
+        VellUseItem item{VELL_USAGE_RECORD, nullptr};
+        if (hold == Hold::Lock)
+            o->vellLockObject();
+        else
+            ASSERT_TRUE(o->vellAddToObjUseList(&item));
+        std::filesystem::remove(dir + "/held");
+        ASSERT_TRUE(f->vellPopulate());
+        EXPECT_EQ(titles(f), std::set<std::string>{});
+        EXPECT_EQ(VellQueryObject(h), nullptr);
+        EXPECT_EQ(o->vellQueryTitle(), "held"); // the holder's pointer still names a live instance
+        if (hold == Hold::Lock)
+            EXPECT_EQ(o->vellUnlockObject(), 0u);
+        else
+            EXPECT_TRUE(o->vellDeleteFromObjUseList(&item));
+    }
+}
+
 TEST_F(ObjectModelTest, PathsAndContainingFolders) {
     auto* outer = makeFolder("Outer");
     ASSERT_NE(outer, nullptr);
