@@ -23,6 +23,10 @@ function(vantrel_add_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     set_property(GLOBAL APPEND PROPERTY VANTREL_FUZZERS "${name} ${F_CORPUS}")
   else()
+    # Every test links libvell (through the test support), which already has the vell/ sources: a
+    # second copy in the program is two definitions of one thing (the address sanitizer stops at
+    # the duplicated globals), so the replay takes them from the library.
+    list(FILTER F_SOURCES EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/vell/")
     vantrel_add_test(${name}_corpus_tests SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_test.cpp ${F_SOURCES} ${F_TESTS}
                      LIBS ${F_LIBS})
     target_include_directories(${name}_corpus_tests PRIVATE ${CMAKE_SOURCE_DIR})
