@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "host/objects/objects.h"
@@ -19,6 +20,7 @@
 #include "vell/shell/requests.h"
 #include "vell/shell/quit_signals.h"
 #include "vell/shell/service.h"
+#include "vell/shell/stall_log.h"
 #include "vell/shell/standard_objects.h"
 
 namespace vell::shell {
@@ -91,6 +93,13 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
+
+    // Asked for by load tests: the window thread's stalls, measured from here on.
+    std::unique_ptr<StallLog> stalls;
+    if (const char* path = std::getenv(kStallLogVariable); path && *path) {
+        stalls = std::make_unique<StallLog>(path);
+        if (!stalls->ok()) say(std::string("cannot write the stall log ") + path);
+    }
 
     ShellService service;
     int status = 0;
