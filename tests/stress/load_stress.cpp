@@ -11,7 +11,8 @@
 // or they count as lost; the view's group pane must list the groups in the folder's order and its
 // contents pane the members of "Shown", read as a screen reader reads them (support/atspi.h), or
 // the records out of place count as view mismatches. The shell logs its event loop's stalls
-// (VELL_STALL_LOG, vell/shell/stall_log.h); the longest one while the clients ran is reported.
+// (VELL_STALL_LOG, vell/shell/stall_log.h); the longest one while the clients ran is reported,
+// beside the longest in ten seconds before them with the view left alone (the machine's own share).
 //
 // The last line is the summary. Exit status 0 when nothing was lost, out of step, refused against
 // the rules, failed or malformed; 1 otherwise; 2 when the run could not be set up. Not part of
@@ -301,6 +302,11 @@ int main(int argc, char** argv) {
                 client.name(contentsPane).toStdString().c_str(), initial.size());
     std::fflush(stdout);
 
+    // The same view left alone for a while first: its stalls then are the machine's, not the load's.
+    const long long idleFromMs = nowMs();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const long long idleToMs = nowMs();
+
     // The load.
     const long long startMs = nowMs();
     auto deadline = Clock::now() + std::chrono::seconds(seconds);
@@ -369,13 +375,14 @@ int main(int argc, char** argv) {
     bool alive = session.shellAlive();
     if (!alive) std::printf("load_stress: the shell ended during the run\n%s", session.shellErr().c_str());
 
-    Stalls stalls = stallsBetween(stallLog, startMs, endMs);
+    Stalls stalls = stallsBetween(stallLog, startMs, endMs), idle = stallsBetween(stallLog, idleFromMs, idleToMs);
     std::printf("load_stress: %zu groups, %zu members displayed; %d stalls of 50 ms or more, %d of 100 ms or more\n",
                 titles.size(), members.size(), stalls.over50, stalls.over100);
     std::printf("load: clients=%d requests=%d reads=%d lost=%d view_mismatches=%d longest_stall_ms=%.0f "
-                "failed=%d unexpected=%d refused_reads=%d malformed_reads=%d clients_failed=%d seconds=%.0f\n",
-                clients, applied, reads.reads, lost, mismatches, stalls.longestMs, failed,
-                unexpected, reads.refused, reads.malformed, clientsFailed, double(endMs - startMs) / 1000);
+                "idle_stall_ms=%.0f failed=%d unexpected=%d refused_reads=%d malformed_reads=%d clients_failed=%d "
+                "seconds=%.0f\n",
+                clients, applied, reads.reads, lost, mismatches, stalls.longestMs, idle.longestMs, failed, unexpected,
+                reads.refused, reads.malformed, clientsFailed, double(endMs - startMs) / 1000);
     bool clean = alive && lost == 0 && mismatches == 0 && failed == 0 && unexpected == 0 && reads.malformed == 0 &&
                  clientsFailed == 0 && applied == clients * requests;
     return clean ? 0 : 1;
