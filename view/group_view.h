@@ -208,7 +208,8 @@ MRESULT ExHiddenPopupProc(HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2);
 void ExHidePopup(HWND menu);
 // Takes out separators at the top, after another separator or at the end, and the separator 65535.
 BOOL ExTidyMenuSeparators(HWND menu);
-// Group menu 16896 (for a record) or 16897 (without), popped up at the pointer when popUp is TRUE.
+// Group menu 16896 (for a record) or 16897 (without), popped up when popUp is TRUE: at the pointer,
+// or beside the focused record when the keyboard asked for it.
 HWND ExBuildGroupMenu(ExVantrel* folder, ULONG id, HWND owner, HWND groupPane, HWND contentsPane,
                       VellRecordCore* record, BOOL popUp);
 void ExPreparePulldown(HWND frame, ExViewState* view, HWND bar, ULONG position);

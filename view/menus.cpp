@@ -92,23 +92,13 @@ void prepareSelectedContents(HWND menu, HWND contentsPane, ExVantrel* folder, Gr
     }
 }
 
-void popUpAtPointer(HWND menu, HWND owner) {
+// At the pointer, or beside the focused record when the keyboard asked for the menu (the host
+// knows which).
+void popUpMenu(HWND menu, HWND owner) {
     VellPoint pt{0, 0};
-    VellQueryPointerPos(&pt);
-    LONG cx = 0, cy = 0;
-    if (!VellQueryMenuSize(menu, &cx, &cy)) {
-        VellSwp swp{};
-        VellQueryWindowPos(menu, &swp);
-        cx = swp.cx, cy = swp.cy;
-    }
-    LONG screenCx = VellQuerySysValue(VSV_CXSCREEN), screenCy = VellQuerySysValue(VSV_CYSCREEN);
-    LONG x = pt.x;
-    if (x + cx > screenCx) x = pt.x - cx;
-    LONG y = pt.y;
-    if (y + cy > screenCy) y = screenCy - cy;
-    if (y < 0) y = 0;
+    VellQueryPopupPos(menu, &pt);
     ULONG initial = ULONG(VellSendMsg(menu, VMM_ITEMIDFROMPOSITION, 0, 0));
-    VellPopupMenu(HWND_DESKTOP, owner, menu, x, y, initial == ULONG(VMIT_ERROR) ? 0 : initial,
+    VellPopupMenu(HWND_DESKTOP, owner, menu, pt.x, pt.y, initial == ULONG(VMIT_ERROR) ? 0 : initial,
                   VPU_HCONSTRAIN | VPU_VCONSTRAIN | VPU_SELECTITEM | VPU_KEYBOARD | VPU_MOUSEBUTTON1 |
                       VPU_MOUSEBUTTON2 | VPU_MOUSEBUTTON3);
 }
@@ -244,6 +234,6 @@ HWND ExBuildGroupMenu(ExVantrel* folder, ULONG id, HWND owner, HWND groupPane, H
     else prepareSelectedContents(menu, contentsPane, folder, reinterpret_cast<ExGroupRecord*>(record)->group,
                                  record == shown);
     ExTidyMenuSeparators(menu);
-    if (popUp) popUpAtPointer(menu, owner);
+    if (popUp) popUpMenu(menu, owner);
     return menu;
 }

@@ -95,6 +95,15 @@ enum : ULONG {
     // separators often share one). mp1: the position; mp2: 0. Result: the number of items left, or
     // VMIT_ERROR when there is no item there.
     VMM_DELETEITEMAT = 0x0111,
+    // A menu bar takes the keyboard or gives it back (F10 in a frame does this). mp1: TRUE to take
+    // it: the first pull-down's title is highlighted, not yet open; Left and Right move along the
+    // titles, Down or Enter opens the pull-down, mnemonics choose, Escape gives the keyboard back.
+    // FALSE gives it back to the window that had it. mp2: 0. Result: TRUE when the bar is in the
+    // state asked for; FALSE for a menu that is no menu bar shown on a display.
+    VMM_SELECTBAR = 0x0112,
+    // mp1, mp2: 0. Result: the id of the title a menu bar highlights (while it has the keyboard or
+    // a pull-down of it is open), or VMIT_ERROR when none is.
+    VMM_QUERYSELITEMID = 0x0113,
 };
 
 // VellPopupMenu flags.
@@ -122,6 +131,13 @@ HWND VellLoadMenu(HWND parent, HMODULE module, ULONG id);
 BOOL VellPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, ULONG initialItem, ULONG flags);
 // The natural size of the menu, through its VMM_ADJUSTPOS. FALSE when the chain does not answer.
 BOOL VellQueryMenuSize(HWND menu, LONG* cx, LONG* cy);
+// Where the pop-up menu asked for now belongs (screen coordinates, the menu's top-left corner, the
+// whole menu on the screen). While a window answers a context-menu request from the keyboard (the
+// menu key or Shift+F10, VM_CONTEXTMENU with mp2 TRUE): beside what has the keyboard in it (a
+// container's cursored record: to its right, else to its left), or by the window's top-left corner
+// when nothing in it has. Otherwise at the pointer (to its left when the menu does not fit to its
+// right, higher when it does not fit below). FALSE when pt is NULL.
+BOOL VellQueryPopupPos(HWND menu, VellPoint* pt);
 // Dismisses the menu and every menu opened from it (VM_MENUEND to each). FALSE when it is not up.
 BOOL VellDismissMenu(HWND menu);
 // TRUE while the menu is popped up (shown, or up without a display).

@@ -3,7 +3,9 @@
 // was dragged (groupview_dragged.png), and an older host's owner-drawn contents pane showing the
 // "Misc" group, whose folder shadows have their titles in the shadow colours (groupview_ownerdraw.png),
 // the group record menu with its "~Selected contents" submenu open (groupview_menu.png) and two
-// groups being dragged between two others, just before the drop (groupview_drag.png).
+// groups being dragged between two others, just before the drop (groupview_drag.png); the group
+// menu opened with the menu key beside the focused group (groupview_keymenu.png) and the menu bar
+// after F10 (groupview_menubar.png).
 //   view_demo <home folder> <folder for the screenshots>
 //   view_demo --grab <png>     (only a screenshot of the whole screen)
 //   view_demo --press-enter    (only a press of Enter on the display)
@@ -12,6 +14,7 @@
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <dlfcn.h>
 #include <cstdlib>
@@ -94,6 +97,57 @@ VellRecordCore* groupRecord(HWND groups, Group* group) {
                 VellSendMsg(groups, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(VCMA_QNEXT, VCMA_ITEMORDER))))
         if (reinterpret_cast<ExGroupRecord*>(r)->group == group) return r;
     return nullptr;
+}
+
+// The menus by keyboard alone, with the pointer left far off in the contents pane's corner: the
+// group menu asked for with the menu key beside the cursored group (groupview_keymenu.png; the
+// menu Qt shows must lie beside the record, level with it), and F10 highlighting the menu bar's
+// first title (groupview_menubar.png).
+void keyboardMenus(HWND frame, HWND groups, VellRecordCore* group) {
+    HWND contents = VellWindowFromId(frame, VFID_CLIENT);
+    VellRect far{}, rc{};
+    VellQueryWindowRect(contents, &far);
+    VellInputMouseMove(contents, far.xRight - 4, far.yBottom - 4, 0);
+    if (!group || !VellSendMsg(groups, VCM_QUERYRECORDRECT, MPARAM(&rc), MPARAM(group))) {
+        std::fprintf(stderr, "view_demo: no group for the keyboard menu\n");
+        ++g_failures;
+        return;
+    }
+    VellInputFocus(groups);
+    VellSendMsg(groups, VCM_SETRECORDEMPHASIS, MPARAM(group), VellMpFromShorts(TRUE, VCRA_CURSORED));
+    VellInputKeyStroke(groups, VVK_MENU, 0, 0);
+    run(800);
+    VellPoint corners[2] = {{rc.xLeft, rc.yTop}, {rc.xRight, rc.yBottom}};
+    VellMapWindowPoints(groups, HWND_DESKTOP, corners, 2);
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) {
+        std::fprintf(stderr, "view_demo: the menu key showed no menu\n");
+        ++g_failures;
+    } else {
+        QRect m = popup->geometry();
+        bool beside = m.left() >= corners[1].x - 1 || m.right() < corners[0].x;
+        bool level = m.top() <= corners[1].y && m.bottom() >= corners[0].y;
+        if (!beside || !level) {
+            std::fprintf(stderr, "view_demo: the keyboard menu at %d,%d is not beside its group at %d,%d-%d,%d\n",
+                         m.left(), m.top(), corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+            ++g_failures;
+        }
+    }
+    shoot("groupview_keymenu.png", frame);
+    if (HWND menu = VellWindowFromId(HWND_OBJECT, EXMENU_GROUP_RECORD)) VellDismissMenu(menu);
+    run(300);
+
+    VellInputFocus(groups);
+    VellInputKeyStroke(0, VVK_F1 + 9, 0, 0);
+    run(500);
+    HWND bar = VellWindowFromId(frame, VFID_MENU);
+    if (VellSendMsg(bar, VMM_QUERYSELITEMID, 0, 0) != VellSendMsg(bar, VMM_ITEMIDFROMPOSITION, 0, 0)) {
+        std::fprintf(stderr, "view_demo: F10 did not highlight the first title\n");
+        ++g_failures;
+    }
+    shoot("groupview_menubar.png", frame);
+    VellInputKeyStroke(0, VVK_ESC, 0, 0);
+    run(300);
 }
 
 } // namespace
@@ -199,6 +253,7 @@ int main(int argc, char** argv) {
             ++g_failures;
         }
     }
+    keyboardMenus(frame, groups, groupRecord(groups, groupTitled(folder, "Games")));
     // Two selected groups dragged into the gap above a third; the picture is taken over the
     // target, before the drop.
     {

@@ -77,14 +77,17 @@ TEST(GroupViewOnADisplay, TheStandardGroupsTheDraggedSplitAndOwnerDrawnShadowsAp
                               "VELL_LIBPATH=" VANTREL_BUILD_DIR "/lib"},
                              home.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    for (const char* name : {"groupview.png", "groupview_dragged.png", "groupview_ownerdraw.png", "groupview_menu.png", "groupview_drag.png"}) {
+    const char* const names[] = {"groupview.png",      "groupview_dragged.png", "groupview_ownerdraw.png",
+                                 "groupview_menu.png", "groupview_drag.png",    "groupview_keymenu.png",
+                                 "groupview_menubar.png"};
+    for (const char* name : names) {
         QImage shot(QString::fromStdString(shots.path() + "/" + name));
         ASSERT_FALSE(shot.isNull()) << name;
         EXPECT_GE(shot.width(), 600) << name;
         EXPECT_GT(colours(shot), 20u) << name << ": text and icons, not an empty field";
     }
     if (const char* keep = std::getenv("VANTREL_KEEP_SHOTS"))
-        for (const char* name : {"groupview.png", "groupview_dragged.png", "groupview_ownerdraw.png", "groupview_menu.png", "groupview_drag.png"})
+        for (const char* name : names)
             std::filesystem::copy_file(shots.path() + "/" + name, std::string(keep) + "/" + name,
                                        std::filesystem::copy_options::overwrite_existing);
 }

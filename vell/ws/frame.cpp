@@ -81,6 +81,18 @@ MRESULT formatFrame(HWND hwnd, VellSwp* swps, const VellRect* area) {
     return n;
 }
 
+// F10 alone, as on the common desktops: the menu bar takes the keyboard, or gives it back.
+bool menuBarKey(HWND frame, MPARAM mp1, MPARAM mp2) {
+    USHORT fl = VellMpLoShort(mp1);
+    if (!(fl & VKC_VIRTUALKEY) || VellMpHiShort(mp2) != VVK_F1 + 9 || (fl & (VKC_SHIFT | VKC_CTRL | VKC_ALT))) return false;
+    HWND bar = VellWindowFromId(frame, VFID_MENU);
+    if (!bar) return false;
+    if (fl & VKC_KEYUP) return true;
+    bool has = VellSendMsg(bar, VMM_QUERYSELITEMID, 0, 0) != VMIT_ERROR;
+    VellSendMsg(bar, VMM_SELECTBAR, MPARAM(!has), 0);
+    return true;
+}
+
 MRESULT sysCommand(HWND hwnd, USHORT cmd) {
     switch (cmd) {
     case VSC_CLOSE:
@@ -143,6 +155,9 @@ MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case VM_PULLDOWNOPENING:
         // What the frame's controls report belongs to the application, which lives in the client.
         return toClient(hwnd, msg, mp1, mp2);
+    case VM_CHAR:
+        if (menuBarKey(hwnd, mp1, mp2)) return TRUE;
+        return VellDefWindowProc(hwnd, msg, mp1, mp2);
     case VM_MINMAXFRAME:
         return FALSE;
     case VM_QUERYICON:

@@ -9,6 +9,7 @@
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
 #include "vell/ws/gui.h"
+#include "vell/ws/keyboard_menu.h"
 #include "vell/ws/table.h"
 
 
@@ -43,7 +44,10 @@ MRESULT vell::ws::deliverKey(HWND h, USHORT vkey, USHORT ch, ULONG vkcFlags) {
     if (!h || !VellIsWindowEnabled(h)) return FALSE;
     // The context-menu key and Shift+F10 ask for the window's pop-up menu, as a click of button 2
     // does: the window decides where (a container at its cursored record).
-    if (isContextMenuKey(vkey, vkcFlags)) return VellSendMsg(h, VM_CONTEXTMENU, VellMpFromPoint(0, 0), MPARAM(TRUE));
+    if (isContextMenuKey(vkey, vkcFlags)) {
+        KeyboardMenuRequest request(h, nullptr);
+        return VellSendMsg(h, VM_CONTEXTMENU, VellMpFromPoint(0, 0), MPARAM(TRUE));
+    }
     if (vkey) vkcFlags |= VKC_VIRTUALKEY;
     if (ch) vkcFlags |= VKC_CHAR;
     return VellSendMsg(h, VM_CHAR, VellMpFromShorts(USHORT(vkcFlags), 1), VellMpFromShorts(ch, vkey));

@@ -14,6 +14,7 @@
 #include "vell/ws/gui.h"
 #include "vell/ws/input.h"
 #include "vell/ws/internal.h"
+#include "vell/ws/keyboard_menu.h"
 #include "vell/ws/keys.h"
 #include "vell/ws/peer.h"
 #include "vell/ws/peer_input.h"
@@ -26,6 +27,8 @@ MRESULT g_lastResult = 0;
 // The context-menu key was taken as VM_CONTEXTMENU: the context-menu event the platform sends
 // after the key (X11 does) is the same request and goes nowhere.
 bool g_menuKeyTaken = false;
+// QtOnlyKeys alive on the GUI thread.
+int g_qtOnlyKeys = 0;
 
 ULONG buttonBase(Qt::MouseButton b) {
     switch (b) {
@@ -69,6 +72,7 @@ class Bridge : public QObject {
         }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
+            if (g_qtOnlyKeys) return false;
             auto* ke = static_cast<QKeyEvent*>(ev);
             USHORT vkey = vkeyFromQt(ke->key(), ke->modifiers());
             USHORT ch = ke->text().isEmpty() ? 0 : USHORT(ke->text().at(0).unicode());
@@ -92,9 +96,11 @@ class Bridge : public QObject {
         }
         case QEvent::ContextMenu: {
             auto* ce = static_cast<QContextMenuEvent*>(ev);
-            if (ce->reason() == QContextMenuEvent::Keyboard && std::exchange(g_menuKeyTaken, false)) return true;
-            return answer(VellSendMsg(h, VM_CONTEXTMENU, VellMpFromPoint(ce->pos().x(), ce->pos().y()),
-                                      ce->reason() == QContextMenuEvent::Keyboard));
+            bool keyboard = ce->reason() == QContextMenuEvent::Keyboard;
+            if (keyboard && std::exchange(g_menuKeyTaken, false)) return true;
+            if (!keyboard) return answer(VellSendMsg(h, VM_CONTEXTMENU, VellMpFromPoint(ce->pos().x(), ce->pos().y()), FALSE));
+            KeyboardMenuRequest request(h, nullptr);
+            return answer(VellSendMsg(h, VM_CONTEXTMENU, VellMpFromPoint(ce->pos().x(), ce->pos().y()), TRUE));
         }
         case QEvent::Close:
             // The window manager asks; the frame's procedure decides (and destroys the window).
@@ -135,6 +141,9 @@ class Bridge : public QObject {
 };
 
 } // namespace
+
+QtOnlyKeys::QtOnlyKeys() { ++g_qtOnlyKeys; }
+QtOnlyKeys::~QtOnlyKeys() { --g_qtOnlyKeys; }
 
 QObject* inputBridge() {
     static Bridge* b = nullptr;

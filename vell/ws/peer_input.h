@@ -14,4 +14,14 @@ bool isPlainPeer(const QWidget* widget);
 // True while the core places a peer itself: its resize and move events are not the user's.
 bool placingPeer();
 
+// While one lives, key events the core sends to peers for Qt's own widgets (not keys the user
+// pressed) pass the bridge without becoming host messages.
+class QtOnlyKeys {
+  public:
+    QtOnlyKeys();
+    ~QtOnlyKeys();
+    QtOnlyKeys(const QtOnlyKeys&) = delete;
+    QtOnlyKeys& operator=(const QtOnlyKeys&) = delete;
+};
+
 } // namespace vell::ws

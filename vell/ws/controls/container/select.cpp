@@ -11,6 +11,7 @@
 #include "host/ws/window.h"
 #include "vell/ws/controls/container/cnr.h"
 #include "vell/ws/controls/container/view.h"
+#include "vell/ws/keyboard_menu.h"
 
 namespace vell::ws::cnr {
 namespace {
@@ -200,8 +201,15 @@ MRESULT handleChar(Cnr& c, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT handleContextMenu(Cnr& c, MPARAM mp1, MPARAM mp2) {
-    VellRecordCore* r = mp2 ? c.cursor : recordAt(c, VellMpLoSigned(mp1), VellMpHiSigned(mp1));
-    notifyOwner(c, VCN_CONTEXTMENU, MPARAM(r));
+    if (!mp2) {
+        notifyOwner(c, VCN_CONTEXTMENU, MPARAM(recordAt(c, VellMpLoSigned(mp1), VellMpHiSigned(mp1))));
+        return TRUE;
+    }
+    // From the keyboard: the cursored record, and the menu beside it rather than at the pointer.
+    VellRect rect{};
+    bool laidOut = c.cursor && VellSendMsg(c.hwnd, VCM_QUERYRECORDRECT, MPARAM(&rect), MPARAM(c.cursor));
+    KeyboardMenuRequest request(c.hwnd, laidOut ? &rect : nullptr);
+    notifyOwner(c, VCN_CONTEXTMENU, MPARAM(c.cursor));
     return TRUE;
 }
 

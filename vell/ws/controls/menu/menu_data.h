@@ -66,6 +66,11 @@ void hidePopup(HWND root);
 // not showing, or the submenu did not open.
 bool showSubmenu(HWND menu, USHORT itemId);
 
+// Qt side of a menu bar's keyboard use (VMM_SELECTBAR): false when the bar does not show.
+bool barKeyboard(HWND bar, bool on);
+// The id of the highlighted title of a menu bar on the screen, or -1.
+int barHighlighted(HWND bar);
+
 // '~' mnemonics to Qt's '&' (a literal '&' doubled).
 std::string qtMnemonicText(const std::string& text);
 

@@ -191,6 +191,13 @@ MRESULT menuProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return TRUE;
     }
+    case VMM_SELECTBAR:
+        if (!(VellQueryWindowStyle(h) & VMS_ACTIONBAR)) return FALSE;
+        return barKeyboard(h, mp1 != 0);
+    case VMM_QUERYSELITEMID: {
+        int id = (VellQueryWindowStyle(h) & VMS_ACTIONBAR) ? barHighlighted(h) : -1;
+        return id < 0 ? VMIT_ERROR : MRESULT(id);
+    }
     default:
         return VellDefWindowProc(h, msg, mp1, mp2);
     }

@@ -2,8 +2,12 @@
 // as the peer of a menu bar, all rebuilt from the items the menu procedure keeps. Qt's signals lead
 // back into the sessions, which send the notices.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QPointer>
 #include <QTimer>
 #include <map>
@@ -12,6 +16,7 @@
 #include "vell/ws/controls/menu/menu_data.h"
 #include "vell/ws/gui.h"
 #include "vell/ws/peer.h"
+#include "vell/ws/peer_input.h"
 
 namespace vell::ws::menu {
 namespace {
@@ -201,6 +206,66 @@ void hidePopup(HWND root) {
     if (it != g_shown.end() && it->second && it->second->isVisible()) it->second->hide();
 }
 
+namespace {
+
+QMenuBar* shownBar(HWND bar) {
+    auto* qbar = canShow() ? qobject_cast<QMenuBar*>(peerOf(bar)) : nullptr;
+    return qbar && qbar->isVisible() ? qbar : nullptr;
+}
+
+// The title the user works on: the bar has the keyboard, or the title's pull-down is open (a title
+// merely under the pointer does not count).
+QAction* workedTitle(QMenuBar* qbar) {
+    QAction* a = qbar->activeAction();
+    if (!a) return nullptr;
+    return qbar->hasFocus() || (a->menu() && a->menu()->isVisible()) ? a : nullptr;
+}
+
+// Highlighting a title without opening it is the state Qt's bar enters when Alt is pressed and
+// released alone; Qt offers no other way in. The bar watches its parent for the press and the
+// whole application for the release, which goes to an object of no window. Neither becomes a key
+// for the host's windows: the user pressed none.
+void enterKeyboardUse(QMenuBar* qbar) {
+    QtOnlyKeys notTheUsers;
+    QWidget* watched = qbar->parentWidget() ? qbar->parentWidget() : qbar->window();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(watched, &press);
+    QObject nobody;
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(&nobody, &release);
+}
+
+} // namespace
+
+bool barKeyboard(HWND bar, bool on) {
+    QMenuBar* qbar = shownBar(bar);
+    if (!qbar) return false;
+    bool has = workedTitle(qbar) != nullptr;
+    if (on == has) return true;
+    if (on) {
+        enterKeyboardUse(qbar);
+        // A style without Alt navigation: the first pull-down opens instead.
+        if (!qbar->activeAction())
+            for (QAction* a : qbar->actions())
+                if (!a->isSeparator() && a->isEnabled()) {
+                    qbar->setActiveAction(a);
+                    break;
+                }
+        return workedTitle(qbar) != nullptr;
+    }
+    // As Escape on the bar, which gives the focus back to the widget that had it.
+    QtOnlyKeys notTheUsers;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(qbar, &escape);
+    return true;
+}
+
+int barHighlighted(HWND bar) {
+    QMenuBar* qbar = shownBar(bar);
+    QAction* a = qbar ? workedTitle(qbar) : nullptr;
+    return a ? int(a->data().toUInt()) : -1;
+}
+
 void naturalSize(HWND menu, LONG& cx, LONG& cy) {
     if (canShow()) {
         QMenu qm;
@@ -219,10 +284,35 @@ void naturalSize(HWND menu, LONG& cx, LONG& cy) {
     }
 }
 
+namespace {
+
+// A menu bar whose title the keyboard is on looks as if its pull-down were open. Styles such as
+// Fusion mark a title only while its pull-down is open, which left a keyboard user (F10, Alt) with
+// nothing on the screen to say where the keyboard was.
+class MenuBarPeer : public QMenuBar {
+  public:
+    using QMenuBar::QMenuBar;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        QMenuBar::paintEvent(e);
+        QAction* a = activeAction();
+        if (!a || !hasFocus() || (a->menu() && a->menu()->isVisible())) return;
+        QPainter painter(this);
+        QStyleOptionMenuItem opt;
+        initStyleOption(&opt, a);
+        opt.rect = actionGeometry(a);
+        opt.state |= QStyle::State_Selected | QStyle::State_Sunken;
+        style()->drawControl(QStyle::CE_MenuBarItem, &opt, &painter, this);
+    }
+};
+
+} // namespace
+
 void registerPeers() {
     registerPeerFactory(VC_MENU, [](HWND h, QWidget* parent) -> QWidget* {
         if (!(VellQueryWindowStyle(h) & VMS_ACTIONBAR)) return nullptr;
-        auto* bar = new QMenuBar(parent);
+        auto* bar = new MenuBarPeer(parent);
         bar->setNativeMenuBar(false);
         fillBar(bar, h);
         return bar;
