@@ -17,6 +17,13 @@
 //   the context-menu request builds and pops up the object pop-up menu (VELL_MENU_OBJECTPOPUP)
 //   for the selected records or for the background; a drag start drags the selected records;
 //   drag over and drop go to the target object's vellDragOver / vellDrop.
+// - VM_CHAR that the client container passes up while it has the focus: Delete (no Shift, Ctrl or
+//   Alt) deletes the selected objects as the pop-up menu's Delete does, with a note alarm instead
+//   when the menu would offer no Delete for them (or one of them could not be deleted); afterwards
+//   the record that took the first deleted one's place is selected and cursored. With nothing
+//   selected the key passes on. F10 alone in a frame without a menu bar pops up the view's own
+//   menu (the one the container's background gives) by the container's top-left corner, its first
+//   item highlighted.
 // - VM_COMMAND with the pop-up menu's items (below): carried out for the objects the menu was
 //   built for.
 // - VM_DESTROYING: the registration ends. (A view that puts the frame class's own procedure back

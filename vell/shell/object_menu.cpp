@@ -6,7 +6,8 @@
 
 #include <unistd.h>
 
-#include <QCursor>
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -193,7 +194,23 @@ ULONG flagsFor(const std::vector<VellObject*>& objs) {
 
 } // namespace
 
-HWND popUpObjectMenu(HWND frame, HWND client, VellRecordCore* record) {
+ULONG objectMenuFlags(const std::vector<VellObject*>& objects, HWND client) {
+    ULONG flags = flagsFor(objects);
+    for (VellObject* o : objects) flags = o->vellFilterPopupMenu(flags, client, objects.size() > 1);
+    return flags;
+}
+
+bool deleteObjects(const std::vector<VellObject*>& objects) {
+    // By handle, each looked up as its turn comes: deleting one object may take another with it.
+    std::vector<HOBJECT> handles;
+    for (VellObject* o : objects) handles.push_back(o->vellQueryHandle());
+    bool all = true;
+    for (HOBJECT h : handles)
+        if (VellObject* o = VellQueryObject(h)) all = o->vellDelete() && all;
+    return all;
+}
+
+HWND popUpObjectMenu(HWND frame, HWND client, VellRecordCore* record, const VellPoint* at) {
     VellObject* owner = VellQueryViewObject(frame);
     if (!owner) return 0;
     std::vector<VellObject*> objs = record ? selectedObjects(client, record) : std::vector<VellObject*>{};
@@ -208,8 +225,7 @@ HWND popUpObjectMenu(HWND frame, HWND client, VellRecordCore* record) {
     if (!menu) return 0;
     ULONG flags;
     if (!objs.empty()) {
-        flags = flagsFor(objs);
-        for (VellObject* o : objs) flags = o->vellFilterPopupMenu(flags, client, objs.size() > 1);
+        flags = objectMenuFlags(objs, client);
         buildForObjects(menu, objs, flags, st);
     } else {
         flags = VELL_MENU_OPEN | VELL_MENU_VIEWITEMS | VELL_MENU_WINDOW | VELL_MENU_HELP;
@@ -227,9 +243,15 @@ HWND popUpObjectMenu(HWND frame, HWND client, VellRecordCore* record) {
         std::lock_guard lk(g_mu);
         g_menus[frame] = st;
     }
-    QPoint at = QCursor::pos();
-    VellPopupMenu(HWND_DESKTOP, frame, menu, at.x(), at.y(), 0,
-                  VPU_HCONSTRAIN | VPU_VCONSTRAIN | VPU_KEYBOARD | VPU_MOUSEBUTTON1 | VPU_MOUSEBUTTON2);
+    VellPoint pos{0, 0};
+    if (at)
+        pos = *at;
+    else
+        VellQueryPopupPos(menu, &pos);
+    // Opened by a key of the frame's own: the keyboard starts on the first item.
+    VellPopupMenu(HWND_DESKTOP, frame, menu, pos.x, pos.y, 0,
+                  VPU_HCONSTRAIN | VPU_VCONSTRAIN | VPU_KEYBOARD | VPU_MOUSEBUTTON1 | VPU_MOUSEBUTTON2 |
+                      (at ? VPU_SELECTITEM : 0));
     return menu;
 }
 
@@ -332,7 +354,7 @@ bool objectMenuCommand(HWND frame, USHORT id) {
         }
         return true;
     case VELL_MI_DELETE:
-        for (VellObject* o : objs) o->vellDelete();
+        deleteObjects(objs);
         return true;
     case VELL_MI_REFRESH:
         if (folder) readFolderAgain(folder);

@@ -2,14 +2,23 @@
 // The object pop-up menu of the shell's view frames (VELL_MENU_OBJECTPOPUP): built for the
 // selected objects or for the view's own object, shaped by the classes' menu hooks, and its
 // commands carried out.
+#include <vector>
+
 #include "host/objects/objects.h"
 #include "host/ws/container.h"
 
 namespace vell::shell {
 
 // Builds the menu for the record (its selection) or, with no record, for the view's object, and
-// pops it up at the pointer. Returns the menu window (0 when the frame is no registered view).
-HWND popUpObjectMenu(HWND frame, HWND client, VellRecordCore* record);
+// pops it up where VellQueryPopupPos says (beside the focused record when the keyboard asked for
+// it), or at the screen point given, on its first item. Returns the menu window (0 when the frame
+// is no registered view).
+HWND popUpObjectMenu(HWND frame, HWND client, VellRecordCore* record, const VellPoint* at = nullptr);
+// The VELL_MENU_* groups of items the menu for these objects offers: what all of them allow, as
+// their classes filter it.
+ULONG objectMenuFlags(const std::vector<VellObject*>& objects, HWND client);
+// The menu's Delete: each object in turn (no confirmation). FALSE when one of them stayed.
+bool deleteObjects(const std::vector<VellObject*>& objects);
 // A command from the last menu of the frame: TRUE when it was the menu's (carried out, or handed
 // to the class's vellMenuItemSelected).
 bool objectMenuCommand(HWND frame, USHORT id);

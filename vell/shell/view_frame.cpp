@@ -14,6 +14,7 @@
 #include "vell/objects/views.h"
 #include "vell/shell/object_drag.h"
 #include "vell/shell/object_menu.h"
+#include "vell/shell/view_keys.h"
 
 namespace vell::shell {
 
@@ -92,6 +93,9 @@ MRESULT viewFrameProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case VM_CONTROL:
         return control(frame, msg, mp1, mp2);
+    case VM_CHAR:
+        if (viewFrameKey(frame, mp1, mp2)) return TRUE;
+        break;
     case VM_COMMAND:
         if (objectMenuCommand(frame, VellMpLoShort(mp1))) return 0;
         break;
