@@ -7,6 +7,7 @@
 #include "host/ws/input.h"
 #include "host/ws/menu.h"
 #include "host/ws/pointer.h"
+#include "vell/shell/folder_view.h"
 #include "vell/shell/views/views_fixture.h"
 
 namespace {
@@ -23,7 +24,12 @@ protected:
         if (made) *made = f;
         HWND frame = openView(f);
         HWND cnr = clientOf(frame);
-        if (!vtest::runQtUntil([&] { return recordCount(cnr) == files.size() && titles(cnr) == files; })) return 0;
+        // Once the view's read of the folder is over: objects deleted while another thread still
+        // reads their folder are a matter of the object model (a read may take one back in).
+        if (!vtest::runQtUntil([&] {
+                return !vell::shell::folderViewBusy(f) && recordCount(cnr) == files.size() && titles(cnr) == files;
+            }))
+            return 0;
         return frame;
     }
     static std::vector<std::string> withEmphasis(HWND cnr, ULONG bits) {
