@@ -2,11 +2,10 @@
 // Shared by the model's methods and the folder hooks: the guard frame that holds the folder lock,
 // the member index, the group-record helpers, per-object memory of the folder, and the default
 // group-title format the library entry hands over.
-#include <unordered_map>
-
 #include "foundation/ex_assert.h"
 #include "foundation/ex_guard.h"
 #include "model/group_model.h"
+#include "model/member_index.h"
 
 // A guard frame whose lock is the folder lock: taken with exRequestObjectMutexSem and given back
 // with exReleaseObjectMutexSem, so that a fault path's release may hand over notifications too.
@@ -41,29 +40,6 @@ private:
 
     ExGroupModel* folder_;
     ULONG base_ = 0; // the calling thread's holds before this routine took its own
-};
-
-// The members of a group by handle, each with its live node in the member list, so that a
-// membership test does not walk the list and a removal unlinks the node in constant time. Changed
-// only where the member list changes, and only when that change succeeded; a node marked removed
-// (while a walk is open) is no longer in the index, so the index never leads to a node that the
-// last end of a walk purges.
-class ExMemberIndex {
-public:
-    bool contains(HOBJECT h) const { return nodes_.count(h) != 0; }
-    // The handle's live node, or NULL.
-    ExListNode* node(HOBJECT h) const {
-        auto it = nodes_.find(h);
-        return it == nodes_.end() ? nullptr : it->second;
-    }
-    void add(HOBJECT h, ExListNode* node) { nodes_[h] = node; }
-    void remove(HOBJECT h) { nodes_.erase(h); }
-    void clear() { nodes_.clear(); }
-    void reserve(size_t n) { nodes_.reserve(n); }
-    size_t size() const { return nodes_.size(); }
-
-private:
-    std::unordered_map<HOBJECT, ExListNode*> nodes_;
 };
 
 namespace exmodel {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/objects/class.h"
+#include "host/sys/profile.h"
 #include "host/sys/xattr.h"
 #include "model/model.h"
 #include "shell/group_save_format.h"
@@ -41,38 +42,38 @@ Group* restoreGroups(ExVantrel* folder, const void* data, ULONG length, ULONG mi
     return context.misc;
 }
 
-// The group save data in a new block of the folder's memory, and the misc group's position.
-void* createGroupSave(ExVantrel* folder, ULONG* length, ULONG* miscPosition) {
+// The live nodes of a list, walked directly: the save holds the folder lock and changes nothing,
+// so neither an enumeration nor a guarded method call per member is needed.
+template <class Visit>
+void forEachLive(ExList* list, Visit visit) {
+    for (ExListNode* n = list->head; n; n = n->next)
+        if (!n->removed) visit(n->element);
+}
+
+// The group save data in a new block of the folder's memory, and the misc group's position. The
+// caller holds the folder lock.
+void* createGroupSave(ExVantrel* folder, ExList* groups, Group* misc, ULONG* length, ULONG* miscPosition) {
     *length = 0;
     *miscPosition = EX_NO_MISC_GROUP;
-    Group* misc = folder->exInstanceData().miscGroup;
     size_t total = 0;
-    if (ExListEnum* e = folder->exGroupListBeginEnum()) {
-        Group* g = nullptr;
-        for (ULONG position = 0; folder->exGroupListNext(e, &g); ++position) {
-            total += ExGroupRecordSize(ULONG(std::strlen(g->title)), folder->exGroupObjectListCount(g));
-            if (g == misc) *miscPosition = position;
-        }
-        folder->exGroupListEndEnum(e);
-    }
+    ULONG position = 0;
+    forEachLive(groups, [&](ExElement e) {
+        auto* g = reinterpret_cast<Group*>(e);
+        total += ExGroupRecordSize(ULONG(std::strlen(g->title)), ExListCount(g->members));
+        if (g == misc) *miscPosition = position;
+        ++position;
+    });
     *length = ULONG(total);
     if (total == 0) return nullptr;
     auto* block = static_cast<BYTE*>(folder->vellAllocMem(ULONG(total), nullptr));
     if (!EX_ASSERT_NONNULL(block, LOC_CREATE)) return nullptr;
     BYTE* p = block;
-    if (ExListEnum* e = folder->exGroupListBeginEnum()) {
-        Group* g = nullptr;
-        while (folder->exGroupListNext(e, &g)) {
-            p = ExPutRecordCount(p, folder->exGroupObjectListCount(g));
-            if (ExListEnum* m = folder->exGroupObjectListBeginEnum(g)) {
-                HOBJECT h = 0;
-                while (folder->exGroupObjectListNext(g, m, &h)) p = ExPutRecordMember(p, h);
-                folder->exGroupObjectListEndEnum(g, m);
-            }
-            p = ExPutRecordTitle(p, g->title);
-        }
-        folder->exGroupListEndEnum(e);
-    }
+    forEachLive(groups, [&](ExElement e) {
+        auto* g = reinterpret_cast<Group*>(e);
+        p = ExPutRecordCount(p, ExListCount(g->members));
+        forEachLive(g->members, [&](ExElement h) { p = ExPutRecordMember(p, HOBJECT(h)); });
+        p = ExPutRecordTitle(p, g->title);
+    });
     return block;
 }
 
@@ -130,21 +131,26 @@ APIRET writeAttribute(ExVantrel* folder, const char* path, const void* data, ULO
     return rc;
 }
 
-// Stores the save data in one of its two places, empties the other, and then writes the save
-// record that names these bytes. Any refusal of the attribute (too large for the file system or
-// the 16-bit length, no user attributes, a read-only folder, an I/O error) falls back to key 6.
-void storeGroups(ExVantrel* folder, const char* path, const void* data, ULONG length, ULONG miscPosition) {
-    if (writeAttribute(folder, path, data, length) == VELL_OK) {
+// Stores the save data in one of its two places, empties the other, and writes the save record
+// that names these bytes. Any refusal of the attribute (too large for the file system or the
+// 16-bit length, no user attributes, a read-only folder, an I/O error) falls back to key 6. The
+// attribute is written before and removed after the caller's profile transaction (no file-system
+// sync while the profile is held): attributeWritten says how the write went, and the answer is
+// TRUE when the attribute is to be removed once the transaction is committed.
+BOOL storeGroups(ExVantrel* folder, BOOL attributeWritten, const void* data, ULONG length, ULONG miscPosition) {
+    BOOL removeAttribute = FALSE;
+    if (attributeWritten) {
         if (savedSize(folder, EX_KEY_LARGE_GROUPS)) folder->vellSaveData(EX_CLASS_KEY, EX_KEY_LARGE_GROUPS, nullptr, 0);
     } else if (folder->vellSaveData(EX_CLASS_KEY, EX_KEY_LARGE_GROUPS, data, length)) {
         // May fail too (an immutable folder): the save record then tells the stale attribute apart.
-        VellDeleteAttribute(path, EX_ATTR_NAME);
+        removeAttribute = TRUE;
     } else {
-        return; // stored nowhere: the record keeps naming the previous save
+        return FALSE; // stored nowhere: the record keeps naming the previous save
     }
     BYTE record[EX_SAVE_RECORD_SIZE];
     ExPutSaveRecord(record, ExSaveRecord{ExSaveFingerprint(data, length), miscPosition});
     folder->vellSaveData(EX_CLASS_KEY, EX_KEY_SAVE_RECORD, record, sizeof record);
+    return removeAttribute;
 }
 
 // The newest group save data (the precedence of shell/group_save_format.h) in a block of the
@@ -174,8 +180,17 @@ void* readNewestGroups(ExVantrel* folder, const char* path, ULONG* length, ULONG
 } // namespace
 
 extern "C" void* ExCreateGroupSave(ExVantrel* folder, ULONG* length) {
-    ULONG miscPosition;
-    return createGroupSave(folder, length, &miscPosition);
+    *length = 0;
+    ExFolderFrame g(folder);
+    return ExGuarded(__LINE__, g, [&]() -> void* {
+        // Guarded like the model's walks it stands for: a fault in the walk gives this hold back.
+        if (!g.lock()) return nullptr;
+        ULONG miscPosition;
+        const ExVantrelData& d = folder->exInstanceData();
+        void* data = createGroupSave(folder, d.groupList, d.miscGroup, length, &miscPosition);
+        g.release();
+        return data;
+    });
 }
 
 extern "C" void ExRestoreGroupSave(ExVantrel* folder, const void* data, ULONG length) {
@@ -189,16 +204,30 @@ BOOL ExVantrel::vellSaveState() {
         vellQueryFullPath(path, sizeof path);
         if (g.request(SAVE_LOCK_TIMEOUT) == VELL_OK) {
             ULONG length = 0, miscPosition = EX_NO_MISC_GROUP;
-            void* data = createGroupSave(this, &length, &miscPosition);
-            if (data) {
-                g.holdTemp(data, &exmodel::freeFolderMem, this);
-                // A folder with no groups writes nothing: an earlier attribute stays as it was.
-                storeGroups(this, path, data, length, miscPosition);
-                g.freeTemp();
-            }
-            if (data_.miscTitle) vellSaveString(EX_CLASS_KEY, EX_KEY_MISC_TITLE, data_.miscTitle);
-            vellSaveLong(EX_CLASS_KEY, EX_KEY_VERSION, EX_CLASS_VERSION);
-            vellSaveLong(EX_CLASS_KEY, EX_KEY_HIDE_ON_OPEN, data_.hideOnOpen);
+            void* data = createGroupSave(this, data_.groupList, data_.miscGroup, &length, &miscPosition);
+            if (data) g.holdTemp(data, &exmodel::freeFolderMem, this);
+            // A folder with no groups writes nothing: an earlier attribute stays as it was.
+            BOOL attributeWritten = data && writeAttribute(this, path, data, length) == VELL_OK;
+            // Everything the transaction writes is read from the model first, and the handle asked
+            // for: inside it nothing but the profile is taken and nothing can fault (a fault would
+            // jump out of it with the profile held).
+            char miscTitle[EX_TITLE_SIZE] = "";
+            BOOL haveMiscTitle = data_.miscTitle != nullptr;
+            if (haveMiscTitle) std::memcpy(miscTitle, data_.miscTitle, EX_TITLE_SIZE - 1);
+            ULONG hideOnOpen = data_.hideOnOpen;
+            vellQueryHandle();
+            // One commit for everything the save writes to the profile: the data and the record that
+            // names it land together or not at all, and the log gets one commit, not five.
+            BOOL removeAttribute = FALSE;
+            VellPrfTransact([&] {
+                if (data) removeAttribute = storeGroups(this, attributeWritten, data, length, miscPosition);
+                if (haveMiscTitle) vellSaveString(EX_CLASS_KEY, EX_KEY_MISC_TITLE, miscTitle);
+                vellSaveLong(EX_CLASS_KEY, EX_KEY_VERSION, EX_CLASS_VERSION);
+                vellSaveLong(EX_CLASS_KEY, EX_KEY_HIDE_ON_OPEN, hideOnOpen);
+                return true;
+            });
+            if (removeAttribute) VellDeleteAttribute(path, EX_ATTR_NAME);
+            if (data) g.freeTemp();
             g.release();
         } else {
             vellSaveDeferred();

@@ -113,6 +113,7 @@ class Statement {
     }
     bool row() { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
     bool run() { return stmt_ && sqlite3_step(stmt_) == SQLITE_DONE; }
+    sqlite3_stmt* handle() { return stmt_; }
     std::string column(int i = 0) {
         auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
         return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
@@ -125,6 +126,10 @@ class Statement {
 
 // The SQL texts, each kept prepared under its address.
 const char* const SQL_READ = "SELECT value FROM profile WHERE app = ?1 AND key = ?2";
+// length() of a blob comes from the record's header: the value itself is not read. Values are
+// written as blobs; one that is text (written by another tool) is counted in bytes too.
+const char* const SQL_SIZE = "SELECT CASE typeof(value) WHEN 'blob' THEN length(value) "
+                             "ELSE length(CAST(value AS BLOB)) END FROM profile WHERE app = ?1 AND key = ?2";
 const char* const SQL_KEYS = "SELECT key FROM profile WHERE app = ?1 ORDER BY rowid";
 const char* const SQL_APPS = "SELECT app FROM profile GROUP BY app ORDER BY MIN(rowid)";
 const char* const SQL_DELETE_APP = "DELETE FROM profile WHERE app = ?1";
@@ -194,7 +199,19 @@ BOOL VellPrfQueryData(const char* app, const char* key, void* buffer, ULONG* siz
     if (!size) return FALSE;
     std::lock_guard lk(g_lock);
     if (!app || !key) return copyOut(readNames(app), buffer, size);
-    return copyOut(readValue(app, key), buffer, size);
+    // Straight from the row into the caller's buffer: a large value is not copied twice.
+    Statement s(buffer ? SQL_READ : SQL_SIZE);
+    if (!s.text(app).text(key).row()) return FALSE;
+    sqlite3_stmt* row = s.handle();
+    if (!buffer) {
+        *size = static_cast<ULONG>(sqlite3_column_int64(row, 0));
+        return TRUE;
+    }
+    const void* p = sqlite3_column_blob(row, 0);
+    ULONG n = std::min<ULONG>(*size, static_cast<ULONG>(sqlite3_column_bytes(row, 0)));
+    if (n) std::memcpy(buffer, p, n);
+    *size = n;
+    return TRUE;
 }
 
 BOOL VellPrfQuerySize(const char* app, const char* key, ULONG* size) {
