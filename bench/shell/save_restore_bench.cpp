@@ -169,7 +169,12 @@ void BM_WalkOnly(benchmark::State& state) {
 }
 
 // Save and restore together against the raw write and read of the same bytes in the same place,
-// both measured here: the row of bench/run's table.
+// both measured here: the row of bench/run's table. In the profile every write goes to the
+// write-ahead log, and every so many pages of log the commit that crosses the limit copies the
+// log into the database and syncs it (a checkpoint). The loop above is a mean and pays its share of
+// those; so does the floor: each of its runs is a batch of writes and reads long enough to cross
+// the limit at the larger sizes, and counts per pair. (A median of single pairs would leave the
+// checkpoints out and put the floor below what writing these bytes there costs.)
 void BM_SaveAndRestore(benchmark::State& state) {
     ExVantrel* f = folderOf(ULONG(state.range(0)));
     bool attr = false;
@@ -184,16 +189,19 @@ void BM_SaveAndRestore(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     std::string path = pathOf(f);
     std::vector<char> buffer(bytes.size() + 16);
+    constexpr int kPairs = 16;
     double floor = vbench::measureFloor([&] {
-        ULONG size = ULONG(buffer.size());
-        if (attr) {
-            VellWriteAttribute(path.c_str(), "VANTREL.CONTENTLIST", bytes.data(), ULONG(bytes.size()));
-            VellReadAttribute(path.c_str(), "VANTREL.CONTENTLIST", buffer.data(), &size);
-        } else {
-            VellPrfWriteData("HooksBench", "raw", bytes.data(), ULONG(bytes.size()));
-            VellPrfQueryData("HooksBench", "raw", buffer.data(), &size);
-        }
-    });
+                       for (int i = 0; i < kPairs; ++i) {
+                           ULONG size = ULONG(buffer.size());
+                           if (attr) {
+                               VellWriteAttribute(path.c_str(), "VANTREL.CONTENTLIST", bytes.data(), ULONG(bytes.size()));
+                               VellReadAttribute(path.c_str(), "VANTREL.CONTENTLIST", buffer.data(), &size);
+                           } else {
+                               VellPrfWriteData("HooksBench", "raw", bytes.data(), ULONG(bytes.size()));
+                               VellPrfQueryData("HooksBench", "raw", buffer.data(), &size);
+                           }
+                       }
+                   }) / kPairs;
     std::string work = "Save + restore " + std::to_string(state.range(0)) + " memberships (" +
                        (attr ? "attribute" : "profile") + ")";
     vbench::reportRow(state, work.c_str(), floor, {.ratio = 2});
