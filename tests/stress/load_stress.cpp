@@ -15,7 +15,8 @@
 // beside the longest in ten seconds before them with the view left alone (the machine's own share).
 //
 // The last line is the summary. Exit status 0 when nothing was lost, out of step, refused against
-// the rules, failed or malformed; 1 otherwise; 2 when the run could not be set up. Not part of
+// the rules, failed or malformed and the shell stopped cleanly at the end; 1 otherwise; 2 when the
+// run could not be set up. Not part of
 // ctest (it runs for minutes): scripts/load builds and runs it.
 #include <signal.h>
 #include <sys/wait.h>
@@ -229,6 +230,22 @@ int waitAll(const std::vector<pid_t>& pids, Clock::time_point deadline) {
     return bad;
 }
 
+// Stops the shell with SIGTERM; when it is still there after 30 s, its threads' stacks are printed
+// (gdb, when installed) before it is killed. Its exit status, -1 when it had to be killed.
+int stopShell(vtest::ShellSession& session, const std::string& scratch) {
+    pid_t pid = session.shellPid();
+    kill(pid, SIGTERM);
+    int status = session.waitShell(30000);
+    if (status >= 0) return status;
+    std::printf("load_stress: the shell did not end within 30 s of SIGTERM; its threads:\n");
+    vtest::RunResult bt = vtest::runProgram(
+        {"/bin/sh", "-c", "command -v gdb >/dev/null && gdb -p " + std::to_string(pid) + " -batch -ex 'thread apply all bt 25'"},
+        {}, scratch);
+    std::printf("%s\n", bt.out.c_str());
+    session.stopShell(SIGKILL);
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -374,6 +391,10 @@ int main(int argc, char** argv) {
     if (!contentsDiff.empty()) std::printf("load_stress: contents pane: %s\n", contentsDiff.c_str());
     bool alive = session.shellAlive();
     if (!alive) std::printf("load_stress: the shell ended during the run\n%s", session.shellErr().c_str());
+    // A clean stop saves and frees everything; a fault there (or a sanitizer's report) shows in its status.
+    int stopped = alive ? stopShell(session, home.path()) : -1;
+    if (alive && stopped != 0)
+        std::printf("load_stress: the shell ended with status %d when asked to stop\n%s", stopped, session.shellErr().c_str());
 
     Stalls stalls = stallsBetween(stallLog, startMs, endMs), idle = stallsBetween(stallLog, idleFromMs, idleToMs);
     std::printf("load_stress: %zu groups, %zu members displayed; %d stalls of 50 ms or more, %d of 100 ms or more\n",
@@ -383,7 +404,7 @@ int main(int argc, char** argv) {
                 "seconds=%.0f\n",
                 clients, applied, reads.reads, lost, mismatches, stalls.longestMs, idle.longestMs, failed, unexpected,
                 reads.refused, reads.malformed, clientsFailed, double(endMs - startMs) / 1000);
-    bool clean = alive && lost == 0 && mismatches == 0 && failed == 0 && unexpected == 0 && reads.malformed == 0 &&
+    bool clean = alive && stopped == 0 && lost == 0 && mismatches == 0 && failed == 0 && unexpected == 0 && reads.malformed == 0 &&
                  clientsFailed == 0 && applied == clients * requests;
     return clean ? 0 : 1;
 }

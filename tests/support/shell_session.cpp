@@ -184,6 +184,13 @@ int ShellSession::stopShell(int signo) {
     return st;
 }
 
+int ShellSession::waitShell(int ms) {
+    if (!shellPid_) return -1;
+    int st = waitFor(shellPid_, ms);
+    if (st >= 0) shellPid_ = 0;
+    return st;
+}
+
 bool ShellSession::shellAlive() const {
     if (!shellPid_) return false;
     int ws = 0;

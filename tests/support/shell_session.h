@@ -36,6 +36,9 @@ public:
     bool startShell(const std::vector<std::string>& extraEnv = {});
     // Sends signo and waits for the shell; its exit status (128 + signal when it died of one).
     int stopShell(int signo);
+    // Waits up to ms for the shell to end (after a signal the caller sent); its exit status, or -1
+    // when it is still running.
+    int waitShell(int ms);
     bool shellAlive() const;
     pid_t shellPid() const { return shellPid_; }
     // What the shell wrote on standard error so far.

@@ -92,7 +92,10 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
     if (QGuiApplication::platformName() != "offscreen" && !openDesktopView()) say("the desktop cannot be shown");
 
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
+    // exit, not quit: Qt's quit first asks every window to close and is refused while one stays,
+    // and our windows leave closing to their frame's procedure (a Group View, a settings view
+    // stay). The views are saved after the loop, as they are.
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::exit(0); });
 
     // Asked for by load tests: the window thread's stalls, measured from here on.
     std::unique_ptr<StallLog> stalls;
@@ -124,8 +127,9 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
     }
     finishFolderReads();        // no view's worker still reads a folder when the objects go
     VellSaveApplicationViews(); // every view keeps its settings before the objects go
-    VellObjectModelTerm(); // writes the pending deferred saves
+    // The windows still open go while the objects they show are there: a frame's end tells its object.
     if (hmq) VellDestroyMsgQueue(hmq);
+    VellObjectModelTerm(); // writes the pending deferred saves
     if (hab) VellTerminate(hab);
     return status;
 }
