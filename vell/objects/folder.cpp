@@ -51,16 +51,16 @@ namespace {
 // Whoever holds a lock or a use item keeps a pointer, so a held instance is retired (freed when the
 // model ends), as a deleted one is, rather than freed under their feet or forgotten for good.
 void forgetVanished(VellObject* o) {
+    if (!drop(o)) return; // another thread is deleting it: its file went that way
     cancelSave(o);
-    drop(o);
-    waitUnpinned(o);
+    leaveFolderAfterPins(o);
     bool held;
     {
         std::lock_guard lk(I(o).mu);
         held = I(o).locks || I(o).useList;
     }
     if (held) {
-        retire(o);
+        retire(o, true);
         return;
     }
     o->vellUnInitData();
@@ -140,11 +140,15 @@ BOOL VellFolder::vellPopulate() {
                     if (VellObject* o = wake(HOBJECT(std::strtoul(k, nullptr, 16)))) present.push_back(o);
         }
     }
+    // Another thread may delete what was found, or make it dormant, before it joins the contents:
+    // each is pinned until it has joined (the deleter waits for the pin and then takes it out of
+    // the contents again), and one that already left the tables is not added back.
+    const std::vector<VellObject*> found = pinRegistered(present);
     // Those without handles get them together when the first of them is asked (see HandleBatch).
     auto batch = std::make_shared<HandleBatch>();
     {
         std::lock_guard bl(batch->mu);
-        for (VellObject* o : present) {
+        for (VellObject* o : found) {
             auto& im = I(o);
             std::lock_guard lk(im.mu);
             if (im.kind != ObjectKind::FileSystem || im.handle) continue;
@@ -152,7 +156,7 @@ BOOL VellFolder::vellPopulate() {
             batch->paths.push_back(im.path);
         }
     }
-    for (VellObject* o : present) {
+    for (VellObject* o : found) {
         bool member;
         {
             std::lock_guard lk(contents_->mu);
@@ -160,6 +164,7 @@ BOOL VellFolder::vellPopulate() {
         }
         if (!member) vellAddToContent(o);
     }
+    for (VellObject* o : found) unpin(o);
     // Objects that went from disk (or from the profile) since the last look leave the contents.
     std::vector<VellObject*> gone;
     {

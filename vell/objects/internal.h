@@ -52,6 +52,7 @@ struct VellObject::Impl {
     std::thread::id waker;   // the thread running them
     bool registered = false; // in the model's tables
     int pins = 0;            // threads working on the object outside the model lock
+    bool forgotten = false;  // a populate found its file gone and took it out (and retired it)
     std::shared_ptr<vellmodel::HandleBatch> batch; // guarded by mu; see HandleBatch
 };
 
@@ -135,7 +136,9 @@ bool active();
 VellObject* adopt(VellObject* obj);
 void setHandle(VellObject* obj, HOBJECT h);
 void changePath(VellObject* obj, const std::string& newPath); // also every awake descendant
-void drop(VellObject* obj); // out of the tables (destroyed or dormant); the caller frees it
+// Out of the tables (destroyed or dormant); true when this call took it out, and then the caller
+// frees it: of two threads letting go of one object at once, only one may.
+bool drop(VellObject* obj);
 // Writes the pending saves of every awake object below path now (before its tree is copied).
 void saveAwakeBelow(const std::string& path);
 VellObject* awakeByHandle(HOBJECT h);
@@ -148,6 +151,12 @@ void waitReady(VellObject* obj);
 void pin(VellObject* obj);
 void unpin(VellObject* obj);
 void waitUnpinned(VellObject* obj);
+// Pins those of objects that are still in the tables and returns them; the others were deleted or
+// made dormant since they were looked up (their pointers are compared, never read).
+std::vector<VellObject*> pinRegistered(const std::vector<VellObject*>& objects);
+// Takes an object that is leaving for good out of its folder's contents, after its pins are gone:
+// a populate that found it before it left may have added it back meanwhile.
+void leaveFolderAfterPins(VellObject* obj);
 
 // Wakes or creates the object for a full path (a directory becomes a folder, a file a data file,
 // unless its record names another class). NULL when nothing is there.
@@ -175,6 +184,9 @@ std::string desktopPath();
 // Releases what the object holds (memory blocks, its object lock) and deletes it.
 void destroyInstance(VellObject* obj);
 // Keeps a destroyed object that somebody still holds until the model stops.
-void retire(VellObject* obj);
+// Keeps a held instance that left the tables until the model ends; forgotten when a populate found its
+// file gone (a deleter that held it then leaves it there).
+void retire(VellObject* obj, bool forgotten = false);
+bool isForgotten(VellObject* obj);
 
 } // namespace vellmodel

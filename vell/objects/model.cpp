@@ -168,11 +168,11 @@ void changePath(VellObject* obj, const std::string& newPath) {
     }
 }
 
-void drop(VellObject* obj) {
+bool drop(VellObject* obj) {
     Model& m = model();
     std::lock_guard lk(m.mu);
     auto& im = I(obj);
-    if (!im.registered) return;
+    if (!im.registered) return false;
     if (im.handle) {
         auto it = m.byHandle.find(im.handle);
         if (it != m.byHandle.end() && it->second == obj) m.byHandle.erase(it);
@@ -185,6 +185,7 @@ void drop(VellObject* obj) {
     im.registered = false;
     if (obj == m.desktop) m.desktop = nullptr;
     m.cv.notify_all();
+    return true;
 }
 
 void saveAwakeBelow(const std::string& path) {
@@ -284,6 +285,23 @@ void unpin(VellObject* obj) {
 void waitUnpinned(VellObject* obj) {
     std::unique_lock lk(model().mu);
     model().cv.wait(lk, [&] { return I(obj).pins == 0; });
+}
+
+std::vector<VellObject*> pinRegistered(const std::vector<VellObject*>& objects) {
+    std::vector<VellObject*> pinned;
+    pinned.reserve(objects.size());
+    std::lock_guard lk(model().mu);
+    for (VellObject* o : objects)
+        if (model().all.count(o) && I(o).registered) {
+            ++I(o).pins;
+            pinned.push_back(o);
+        }
+    return pinned;
+}
+
+void leaveFolderAfterPins(VellObject* obj) {
+    waitUnpinned(obj);
+    leaveFolder(obj, false);
 }
 
 namespace {
@@ -443,9 +461,15 @@ void leaveFolder(VellObject* obj, bool hook) {
     folderChanged(f, FOLDER_CONTENTS);
 }
 
-void retire(VellObject* obj) {
+void retire(VellObject* obj, bool forgotten) {
     std::lock_guard lk(model().mu);
+    I(obj).forgotten = forgotten;
     model().retired.push_back(obj);
+}
+
+bool isForgotten(VellObject* obj) {
+    std::lock_guard lk(model().mu);
+    return I(obj).forgotten;
 }
 
 void destroyInstance(VellObject* obj) {
@@ -579,9 +603,10 @@ ULONG VellMakeDormantObjects(ULONG idleMs) {
         cancelSave(o);
         if (o->vellQueryFlags() & VELL_FLAG_SAVE_PENDING) o->vellSaveState();
         unpin(o);
-        waitUnpinned(o);
-        leaveFolder(o, false);
+        // Out of the tables first, so that no populate finds it again, then out of its folder once
+        // a populate that found it before has let go.
         drop(o);
+        leaveFolderAfterPins(o);
         o->vellUnInitData();
         destroyInstance(o);
     }

@@ -297,7 +297,8 @@ BOOL VellObject::vellDelete() {
             if (!c->vellDelete()) return FALSE; // the folder stays with what could not go
     }
     if (!vellFree()) return FALSE;
-    waitUnpinned(this);
+    leaveFolderAfterPins(this);
+    if (isForgotten(this)) return TRUE; // a populate saw its file go to the trash and retired it first
     // Whoever holds a lock or a use item keeps a pointer: the instance stays allocated (out of every
     // table, uninitialised) rather than freed under their feet.
     bool held;

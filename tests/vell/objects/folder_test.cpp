@@ -85,6 +85,32 @@ TEST_F(ObjectModelTest, AVanishedObjectStillHeldLeavesTheTablesAndStaysReadable)
     }
 }
 
+// A populate that finds objects while another thread deletes them must not add a deleted one back:
+// the folder's contents would keep a freed object (a view closing later read freed memory).
+TEST_F(ObjectModelTest, APopulateRacingDeletesKeepsNoDeletedObject) {
+    auto* f = makeFolder("Emptying");
+    std::string dir = f->vellQueryPath();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int i = 0; i < 150; ++i) writeFile(dir + "/r" + std::to_string(round) + "_" + std::to_string(i));
+        ASSERT_TRUE(f->vellPopulate());
+        std::vector<VellObject*> victims;
+        for (VellObject* o = f->vellQueryContent(nullptr); o; o = f->vellQueryContent(o))
+            if (o->vellQueryTitle().find('_') != std::string::npos) victims.push_back(o);
+        // Held, as a view's record holds what it shows, so each pointer stays valid until let go.
+        for (VellObject* o : victims) o->vellLockObject();
+        std::thread reader([f] { f->vellPopulate(); });
+        for (VellObject* o : victims) EXPECT_TRUE(o->vellDelete());
+        reader.join();
+        for (VellObject* o : victims) o->vellUnlockObject();
+        // The reader may have listed a file just before it went and made a new object for it; the
+        // next look drops such an object, while a deleted one added back is freed memory to it.
+        ASSERT_TRUE(f->vellPopulate());
+        EXPECT_EQ(f->vellQueryContentCount(), 0u);
+        EXPECT_EQ(titles(f), std::set<std::string>{});
+    }
+}
+
 TEST_F(ObjectModelTest, PathsAndContainingFolders) {
     auto* outer = makeFolder("Outer");
     ASSERT_NE(outer, nullptr);
