@@ -15,6 +15,10 @@ void VellObjectModelTerm();
 void VellObjectModelEndForExit();
 // TRUE between Init and Term in this process.
 BOOL VellObjectModelActive();
+// How often the object model has started in this process (0 before the first Init). What is kept
+// by handle outside the model (the containers' object records) is checked against another home
+// only when this changes, not on every look-up: a handle names an object of the model's home.
+ULONG VellObjectModelStarts();
 
 // Makes dormant every awake object that has no locks, is not in use and has not been touched for
 // idleMs milliseconds: its pending save is written, vellUnInitData runs and it is freed. The saver

@@ -2,6 +2,7 @@
 // table, the model's start and stop, and dormancy.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <cstdlib>
@@ -508,6 +509,10 @@ static VellDesktop* wakeDesktop() {
 
 using namespace vellmodel;
 
+namespace {
+std::atomic<ULONG> g_starts{0};
+}
+
 APIRET VellObjectModelInit(const char* home) {
     Model& m = model();
     {
@@ -526,6 +531,7 @@ APIRET VellObjectModelInit(const char* home) {
         std::lock_guard lk(m.mu);
         m.active = true;
     }
+    g_starts.fetch_add(1, std::memory_order_acq_rel);
     startSaver();
     VellDesktop* d = wakeDesktop();
     if (!d) {
@@ -570,6 +576,8 @@ void VellObjectModelEndForExit() {
 }
 
 BOOL VellObjectModelActive() { return active() ? TRUE : FALSE; }
+
+ULONG VellObjectModelStarts() { return g_starts.load(std::memory_order_acquire); }
 
 VellDesktop* VellQueryDesktop() {
     std::lock_guard lk(model().mu);

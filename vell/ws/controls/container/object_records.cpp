@@ -40,9 +40,15 @@ std::unordered_map<std::string, std::string> g_themeNames; // by MIME type: its 
 // may still hold them.
 std::string g_home;
 std::vector<std::unique_ptr<ObjectRecord>> g_retired;
+// The object model's start the home was last checked for: a look-up (a fill makes one per member)
+// asks for the home, which touches the disk, only after the model started again.
+ULONG g_homeCheckedAt = ~ULONG(0);
 
 // Under g_m.
 void retireRecordsOfAnotherHome() {
+    ULONG starts = VellObjectModelStarts();
+    if (starts == g_homeCheckedAt) return;
+    g_homeCheckedAt = starts;
     const char* home = VellHomeDir();
     if (!home || g_home == home) return;
     g_home = home;

@@ -91,11 +91,19 @@ void CnrView::doItemsLayout() {
     }
     if (layoutHeld_) return;
     layoutHeld_ = true;
-    // Qt says nothing when painting comes back on; look again a little later.
+    // Qt says nothing when painting comes back on: the next paint or position asked for lays the
+    // records out; failing those, look again a little later.
     QTimer::singleShot(30, this, [this] {
+        if (!layoutHeld_) return;
         layoutHeld_ = false;
         scheduleDelayedItemsLayout();
     });
+}
+
+void CnrView::layOutHeld() {
+    if (!layoutHeld_ || !updatesEnabled()) return;
+    layoutHeld_ = false;
+    QListView::doItemsLayout();
 }
 
 int CnrView::iconSize() const {
@@ -181,6 +189,7 @@ void CnrView::detach() {
 }
 
 QRect CnrView::recordRect(int row) const {
+    const_cast<CnrView*>(this)->layOutHeld();
     QRect r = visualRect(model_->index(row));
     if (!r.isValid()) return r;
     return r.translated(viewport()->geometry().topLeft());
@@ -196,6 +205,7 @@ int CnrView::recordsPerPage() const {
 }
 
 int CnrView::rowAt(QPoint containerPoint) const {
+    const_cast<CnrView*>(this)->layOutHeld();
     QPoint vp = toViewport(containerPoint);
     if (!viewport()->rect().contains(vp)) return -1;
     QModelIndex i = indexAt(vp);
@@ -203,6 +213,7 @@ int CnrView::rowAt(QPoint containerPoint) const {
 }
 
 void CnrView::paintEvent(QPaintEvent* e) {
+    layOutHeld();
     {
         QPainter p(viewport());
         bool painted = false;

@@ -51,7 +51,8 @@ class CnrView : public QListView {
     void relayout() { scheduleDelayedItemsLayout(); }
     // While painting is off the records are not laid out: an owner that inserts records one by one
     // and lets the loop run between them (a Group View's fill) would pay a layout of every record
-    // per turn. The layout is done once painting is back on.
+    // per turn. The layout is done once painting is back on: at the first paint or position asked
+    // for, else a little later.
     void doItemsLayout() override;
     // Rectangles in container window coordinates (the peer's own coordinates).
     QRect recordRect(int row) const;
@@ -82,6 +83,8 @@ class CnrView : public QListView {
 
   private:
     void placeTitle();
+    // The layout held while painting was off, now that it is on again.
+    void layOutHeld();
     Cnr* cnr_;
     HWND h_;
     RecordModel* model_;
