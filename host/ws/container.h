@@ -75,6 +75,15 @@ struct VellRecordInsert {
     VellRecordCore* const* papRecords = nullptr;
 };
 
+// VCM_REMOVERECORDS: many records out of a container as one change.
+struct VellRecordRemove {
+    ULONG cb;                          // sizeof(VellRecordRemove)
+    VellRecordCore* const* papRecords; // the records to remove, in any order; NULL = every record
+    ULONG cRecords;                    // how many papRecords holds (no limit; ignored when NULL)
+    ULONG fRemoveRecord;               // VCMA_FREE: free them too (all must be this container's
+                                       // own); VCMA_INVALIDATE: redraw now (always so here)
+};
+
 // Compares two records for VCM_SORTRECORD: negative, 0 or positive. user: mp2 of the sort.
 typedef LONG (*VellRecordCompare)(const VellRecordCore* a, const VellRecordCore* b, void* user);
 
@@ -198,6 +207,16 @@ enum : ULONG {
     // records are drawn, when it has VCA_OWNERPAINTBACKGROUND. mp1: const VellOwnerBackground*;
     // mp2: 0. Result: TRUE when painted; FALSE (the default) lets the container paint it.
     VCM_PAINTBACKGROUND = 0x0311,
+    // Removes many records as one change: the view lays out and repaints once, a screen reader is
+    // told once, and a caller's walk by VCMA_QNEXT from a record that stays goes on where it was.
+    // mp1: const VellRecordRemove*; mp2: 0. A record named twice is removed once. Result: records
+    // left; -1 (as MRESULT) when refused, nothing removed (a record is not in the container or is
+    // null, VCMA_FREE with a record another container allocated, or cb too small).
+    VCM_REMOVERECORDS = 0x0312,
+    // Copies the records in item order. mp1: VellRecordCore** (out), room for mp2 records (NULL
+    // with 0 asks only the count). Result: records in the container; the first min(that, mp2) are
+    // copied.
+    VCM_QUERYRECORDS = 0x0313,
 };
 
 struct VellOwnerBackground {
@@ -293,6 +312,9 @@ VellRecordCore* VellQueryObjectRecord(HOBJECT object);
 ULONG VellQueryObjectRecords(const HOBJECT* objects, ULONG count, VellRecordCore** records);
 // The record-owner query: the object a record stands for, or 0 for records of other kinds.
 HOBJECT VellQueryRecordObject(const VellRecordCore* record);
+// The same for count records at once (one lock): objects[i] is the object of records[i], or 0.
+// Result: how many records were of an object.
+ULONG VellQueryRecordObjects(VellRecordCore* const* records, ULONG count, HOBJECT* objects);
 // Reads the object's title into its record again (after a rename); on the GUI thread, then
 // VCM_INVALIDATERECORD in the containers that show it. FALSE when the object has no record.
 BOOL VellRefreshObjectRecord(HOBJECT object);

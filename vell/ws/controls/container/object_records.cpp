@@ -212,6 +212,18 @@ HOBJECT VellQueryRecordObject(const VellRecordCore* record) {
     return it == g_owners.end() ? 0 : it->second;
 }
 
+ULONG VellQueryRecordObjects(VellRecordCore* const* records, ULONG count, HOBJECT* objects) {
+    if (!records || !objects) return 0;
+    ULONG found = 0;
+    std::lock_guard<std::mutex> lock(g_m);
+    for (ULONG i = 0; i < count; ++i) {
+        auto it = g_owners.find(records[i]);
+        objects[i] = it == g_owners.end() ? 0 : it->second;
+        if (objects[i]) ++found;
+    }
+    return found;
+}
+
 BOOL VellRefreshObjectRecord(HOBJECT object) {
     VellObject* obj = VellQueryObject(object);
     ObjectRecord* rec = nullptr;

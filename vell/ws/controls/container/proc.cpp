@@ -105,30 +105,73 @@ void forgetRecord(Cnr& c, VellRecordCore* r) {
     if (c.edit && c.editData.pRecord == r) closeEdit(c, false);
 }
 
-MRESULT removeRecords(Cnr& c, MPARAM array, ULONG count, USHORT flags) {
-    std::vector<VellRecordCore*> recs;
-    if (!recordsOf(c, array, count, recs)) return MRESULT(-1);
+// Takes records of this container out as one change of the view: one range of rows when they are
+// next to each other (a single record always is), else the model is reset, which the view answers
+// with one layout instead of one per record.
+MRESULT removeMany(Cnr& c, const std::vector<VellRecordCore*>& recs, USHORT flags) {
     if (flags & VCMA_FREE)
         for (VellRecordCore* r : recs)
             if (!c.recs.owns(r)) return MRESULT(-1); // another's records are never freed here
     for (VellRecordCore* r : recs)
         forgetRecord(c, r);
-    if (recs.size() == c.recs.size()) {
+    // Positions only now: ending an edit tells the owner, who may have changed the records.
+    std::vector<size_t> at;
+    at.reserve(recs.size());
+    for (VellRecordCore* r : recs)
+        if (size_t i = c.recs.indexOf(r); i < c.recs.size()) at.push_back(i);
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    std::vector<VellRecordCore*> gone;
+    gone.reserve(at.size());
+    for (size_t i : at)
+        gone.push_back(c.recs.at(i));
+    if (at.empty()) return MRESULT(c.recs.size());
+    if (at.size() == c.recs.size()) {
         if (c.view) c.view->records()->aboutToReset();
         c.recs.clear();
         if (c.view) c.view->records()->wasReset();
+    } else if (at.back() - at.front() + 1 == at.size()) {
+        if (c.view) c.view->records()->aboutToRemove(int(at.front()), int(at.back()));
+        c.recs.removeAt(at);
+        if (c.view) c.view->records()->removed();
     } else {
-        for (VellRecordCore* r : recs) {
-            int row = int(c.recs.indexOf(r));
-            if (c.view) c.view->records()->aboutToRemove(row, row);
-            c.recs.remove(r);
-            if (c.view) c.view->records()->removed();
-        }
+        if (c.view) c.view->records()->aboutToReset();
+        c.recs.removeAt(at);
+        if (c.view) c.view->records()->wasReset();
     }
     if (flags & VCMA_FREE)
-        for (VellRecordCore* r : recs)
+        for (VellRecordCore* r : gone)
             if (!c.recs.inAnyContainer(r)) c.recs.free(r);
     return MRESULT(c.recs.size());
+}
+
+MRESULT removeRecords(Cnr& c, MPARAM array, ULONG count, USHORT flags) {
+    std::vector<VellRecordCore*> recs;
+    if (!recordsOf(c, array, count, recs)) return MRESULT(-1);
+    return removeMany(c, recs, flags);
+}
+
+MRESULT removeRecordArray(Cnr& c, const VellRecordRemove* rm) {
+    if (!rm || rm->cb < sizeof(VellRecordRemove)) return MRESULT(-1);
+    std::vector<VellRecordCore*> recs;
+    if (!rm->papRecords) {
+        recordsOf(c, 0, 0, recs);
+    } else {
+        recs.reserve(rm->cRecords);
+        for (ULONG i = 0; i < rm->cRecords; ++i) {
+            if (!rm->papRecords[i] || !c.recs.contains(rm->papRecords[i])) return MRESULT(-1);
+            recs.push_back(rm->papRecords[i]);
+        }
+    }
+    return removeMany(c, recs, USHORT(rm->fRemoveRecord));
+}
+
+MRESULT queryRecords(Cnr& c, VellRecordCore** out, ULONG room) {
+    size_t n = c.recs.size();
+    if (out)
+        for (size_t i = 0; i < n && i < room; ++i)
+            out[i] = c.recs.at(i);
+    return MRESULT(n);
 }
 
 MRESULT queryRecord(Cnr& c, VellRecordCore* r, USHORT cmd) {
@@ -288,6 +331,10 @@ MRESULT containerProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return insertRecords(*c, reinterpret_cast<VellRecordCore*>(mp1), reinterpret_cast<const VellRecordInsert*>(mp2));
     case VCM_REMOVERECORD:
         return removeRecords(*c, mp1, VellMpLoShort(mp2), VellMpHiShort(mp2));
+    case VCM_REMOVERECORDS:
+        return removeRecordArray(*c, reinterpret_cast<const VellRecordRemove*>(mp1));
+    case VCM_QUERYRECORDS:
+        return queryRecords(*c, reinterpret_cast<VellRecordCore**>(mp1), ULONG(mp2));
     case VCM_QUERYRECORD:
         return queryRecord(*c, reinterpret_cast<VellRecordCore*>(mp1), VellMpLoShort(mp2));
     case VCM_QUERYRECORDEMPHASIS:

@@ -125,6 +125,33 @@ size_t Records::remove(VellRecordCore* r) {
     return i;
 }
 
+void Records::removeAt(const std::vector<size_t>& at) {
+    if (at.empty()) return;
+    std::vector<VellRecordCore*> foreign;
+    std::vector<size_t> relinked; // kept records whose next record went
+    size_t out = at.front(), k = 0;
+    for (size_t i = at.front(); i < order_.size(); ++i) {
+        VellRecordCore* r = order_[i];
+        if (k < at.size() && at[k] == i) {
+            ++k;
+            pos_.erase(r);
+            if (owns(r))
+                r->preccNextRecord = nullptr, r->flRecordAttr = 0;
+            else
+                foreign.push_back(r);
+            if (out > 0 && (relinked.empty() || relinked.back() != out - 1)) relinked.push_back(out - 1);
+            continue;
+        }
+        order_[out] = r;
+        pos_.find(r)->index = uint32_t(out);
+        ++out;
+    }
+    order_.resize(out);
+    for (size_t i : relinked)
+        relink(i);
+    noteReleased(foreign);
+}
+
 void Records::clear() {
     std::vector<VellRecordCore*> foreign;
     for (VellRecordCore* r : order_)

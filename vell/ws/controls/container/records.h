@@ -48,6 +48,8 @@ class Records {
     void unstage(const std::vector<VellRecordCore*>& recs);
     // Removes one record; returns its former position.
     size_t remove(VellRecordCore* r);
+    // Removes the records at these positions (ascending, each once) in one pass over the order.
+    void removeAt(const std::vector<size_t>& positions);
     void clear();
     // Reorders (a permutation of the present records).
     void reorder(std::vector<VellRecordCore*> order);
