@@ -1,5 +1,6 @@
 // The contents pane: the host's own records of the displayed group's member objects, its title,
 // and the fill that shows a group's members while the shell stays responsive.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -124,18 +125,22 @@ MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group,
 }
 
 void ExRemoveAllContentsRecords(HWND contentsPane) {
-    // Every object takes its record out, with its note of it. The records leave the pane first in
-    // one removal (one relayout instead of one per record); each object then finds its record gone
-    // and drops the note.
-    std::vector<HOBJECT> shown;
-    for (auto* r = reinterpret_cast<VellRecordCore*>(
-             VellSendMsg(contentsPane, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QFIRST, VCMA_ITEMORDER)));
-         r; r = reinterpret_cast<VellRecordCore*>(VellSendMsg(contentsPane, VCM_QUERYRECORD, MPARAM(r),
-                                                              VellMpFromShorts(VCMA_QNEXT, VCMA_ITEMORDER))))
-        shown.push_back(VellQueryRecordObject(r));
-    VellSendMsg(contentsPane, VCM_REMOVERECORD, 0, VellMpFromShorts(0, VCMA_INVALIDATE));
-    for (HOBJECT h : shown)
-        if (VellObject* object = h ? VellQueryObject(h) : nullptr) object->vellCnrRemoveObject(contentsPane);
+    // Every object takes its record out, with its note of it, in one removal: one change of the
+    // pane instead of one per record, and no message per record (a view of 100,000 members closes
+    // without a stall).
+    ULONG n = ULONG(VellSendMsg(contentsPane, VCM_QUERYRECORDS, 0, 0));
+    std::vector<VellRecordCore*> records(n);
+    n = std::min(n, ULONG(VellSendMsg(contentsPane, VCM_QUERYRECORDS, MPARAM(records.data()), MPARAM(n))));
+    std::vector<HOBJECT> handles(n);
+    VellQueryRecordObjects(records.data(), n, handles.data());
+    std::vector<VellObject*> objects;
+    objects.reserve(n);
+    for (HOBJECT h : handles)
+        if (VellObject* object = h ? VellQueryObject(h) : nullptr) objects.push_back(object);
+    VellObject::vellCnrRemoveObjects(contentsPane, objects.data(), ULONG(objects.size()));
+    // A record no object answered for (its object gone meanwhile) leaves too.
+    VellRecordRemove rest{sizeof rest, nullptr, 0, VCMA_INVALIDATE};
+    VellSendMsg(contentsPane, VCM_REMOVERECORDS, MPARAM(&rest), 0);
 }
 
 void ExFlattenLineBreaks(char* text) {

@@ -173,7 +173,7 @@ ULONG ExInsertContentsRecords(ExVantrel* folder, HWND groupPane, HWND contentsPa
 MRESULT ExRemoveContentsRecord(ExVantrel* folder, HWND groupPane, HWND contentsPane, VellObject* object,
                                Group* group);
 MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group, VellObject* object);
-// Takes every record out of a pane of host object records (the next record is found first).
+// Takes every record out of a pane of host object records, with each object's note of it, in one removal.
 void ExRemoveAllContentsRecords(HWND contentsPane);
 void ExSetContentsTitle(ExViewState* view, const char* title);
 // Each line feed becomes a space, each carriage return goes.

@@ -148,6 +148,10 @@ public:
                                       VellRecordCore** records = nullptr);
     // Takes the record out of the container and its use item away. FALSE when it was not there.
     BOOL vellCnrRemoveObject(HWND container);
+    // The same for count objects at once: their records leave the container as one removal (one
+    // change of its view however many). An object that is NULL, has no record in the container or
+    // comes a second time is skipped. Returns how many records were taken out.
+    static ULONG vellCnrRemoveObjects(HWND container, VellObject* const* objects, ULONG count);
     // Asks the frame of every container showing the object to remove its record
     // (VM_SHELL_REMOVERECORD), and removes what is left itself. Runs when the object is destroyed.
     void vellRemoveFromAllContainers();

@@ -202,6 +202,38 @@ BOOL VellObject::vellCnrRemoveObject(HWND container) {
     return TRUE;
 }
 
+ULONG VellObject::vellCnrRemoveObjects(HWND container, VellObject* const* objects, ULONG count) {
+    if (!container || !objects) return 0;
+    std::vector<VellRecordUseItem*> items;
+    std::vector<VellRecordCore*> recs;
+    for (ULONG i = 0; i < count; ++i) {
+        if (!objects[i]) continue;
+        // The item is found and unlinked under one lock of the object.
+        std::lock_guard lk(I(objects[i]).mu);
+        for (VellUseItem** p = &I(objects[i]).useList; *p; p = &(*p)->next) {
+            auto* item = reinterpret_cast<VellRecordUseItem*>(*p);
+            if (item->use.type != VELL_USAGE_RECORD || item->container != container) continue;
+            *p = item->use.next;
+            item->use.next = nullptr;
+            items.push_back(item);
+            recs.push_back(item->record);
+            break;
+        }
+    }
+    if (recs.empty()) return 0;
+    VellRecordRemove rm{sizeof rm, recs.data(), ULONG(recs.size()), VCMA_INVALIDATE};
+    if (VellSendMsg(container, VCM_REMOVERECORDS, MPARAM(&rm), 0) == MRESULT(-1)) {
+        // A record had left the container another way, and the removal was refused whole: the
+        // others go one by one.
+        for (VellRecordCore* r : recs) {
+            VellRecordCore* one = r;
+            VellSendMsg(container, VCM_REMOVERECORD, MPARAM(&one), VellMpFromShorts(1, VCMA_INVALIDATE));
+        }
+    }
+    for (VellRecordUseItem* item : items) delete item;
+    return ULONG(items.size());
+}
+
 void VellObject::vellRemoveFromAllContainers() {
     // The frames first (a view keeps its own bookkeeping of the records it shows), then whatever is
     // left, a container without a frame or a frame that did not answer.

@@ -63,3 +63,52 @@ TEST_F(ViewsTest, ObjectsGoInAsOneInsertionInTheirOrderAndTheUnfitAreSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewsTest, ObjectsLeaveAsOneRemovalWithTheirNotesAndTheUnfitAreSkipped) {
+    VellFolder* f = makeFolder("Leave");
+    ASSERT_NE(f, nullptr);
+    VellObject* a = makeFile(f, "a.txt");
+    VellObject* b = makeFile(f, "b.txt");
+    VellObject* c = makeFile(f, "c.txt");
+    VellObject* d = makeFile(f, "d.txt");
+    VellObject* e = makeFile(f, "e.txt");
+    ASSERT_TRUE(a && b && c && d && e);
+    HWND client = 0, other = 0;
+    HWND frame = makeFrame(&client);
+    makeFrame(&other);
+    VellSetWindowPos(frame, 0, 0, 0, 400, 300, VSWP_SIZE | VSWP_SHOW);
+    VellObject* all[] = {a, b, c, d};
+    ASSERT_EQ(VellObject::vellCnrInsertObjects(client, VCMA_END, all, 4), 4u);
+    ASSERT_NE(a->vellCnrInsertObject(other, nullptr), nullptr);
+    auto* view = dynamic_cast<QAbstractItemView*>(vell::ws::peerOf(client));
+    ASSERT_NE(view, nullptr);
+    int changes = 0;
+    std::vector<QMetaObject::Connection> counting = {
+        QObject::connect(view->model(), &QAbstractItemModel::rowsRemoved, [&] { ++changes; }),
+        QObject::connect(view->model(), &QAbstractItemModel::modelReset, [&] { ++changes; })};
+
+    // e is not in the container, c comes twice, one entry is no object at all.
+    VellObject* leaving[] = {c, e, nullptr, a, c};
+    EXPECT_EQ(VellObject::vellCnrRemoveObjects(client, leaving, 5), 2u);
+    for (auto& l : counting) QObject::disconnect(l);
+    EXPECT_EQ(titles(client), (std::vector<std::string>{"b.txt", "d.txt"}));
+    EXPECT_EQ(changes, 1) << "one change of the view for the batch";
+    for (VellObject* o : {a, c, e}) EXPECT_EQ(recordItems(o, client), 0u) << o->vellQueryTitle();
+    // Another container's record of the same object and its note stay.
+    EXPECT_EQ(titles(other), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(recordItems(a, other), 1u);
+    // Gone as a single removal leaves it: it goes in again as usual.
+    EXPECT_NE(c->vellCnrInsertObject(client, nullptr), nullptr);
+
+    // A record that left the container another way: the others still leave, every note goes.
+    VellRecordCore* bRecord = VellQueryObjectRecord(b->vellQueryHandle());
+    ASSERT_EQ(VellSendMsg(client, VCM_REMOVERECORD, MPARAM(&bRecord), VellMpFromShorts(1, 0)), MRESULT(2));
+    VellObject* rest[] = {b, c, d};
+    EXPECT_EQ(VellObject::vellCnrRemoveObjects(client, rest, 3), 3u);
+    EXPECT_EQ(recordCount(client), 0u);
+    for (VellObject* o : rest) EXPECT_EQ(recordItems(o, client), 0u) << o->vellQueryTitle();
+}
+
+} // namespace
