@@ -118,6 +118,15 @@ VellRecordUseItem* recordItem(VellObject* o, HWND container) {
     }
     return nullptr;
 }
+
+// Notes on the object that its record stands in container (vellCnrRemoveObject takes it back).
+void noteRecord(VellObject* o, HWND container, VellRecordCore* rec) {
+    auto* item = new VellRecordUseItem{};
+    item->use.type = VELL_USAGE_RECORD;
+    item->container = container;
+    item->record = rec;
+    o->vellAddToObjUseList(&item->use);
+}
 } // namespace
 
 VellRecordCore* VellObject::vellCnrInsertObject(HWND container, VellRecordCore* after) {
@@ -132,11 +141,7 @@ VellRecordCore* VellObject::vellCnrInsertObject(HWND container, VellRecordCore* 
     ins.cRecordsInsert = 1;
     ins.fInvalidateRecord = TRUE;
     if (!VellSendMsg(container, VCM_INSERTRECORD, MPARAM(rec), MPARAM(&ins))) return nullptr;
-    auto* item = new VellRecordUseItem{};
-    item->use.type = VELL_USAGE_RECORD;
-    item->container = container;
-    item->record = rec;
-    vellAddToObjUseList(&item->use);
+    noteRecord(this, container, rec);
     return rec;
 }
 
@@ -182,11 +187,7 @@ ULONG VellObject::vellCnrInsertObjects(HWND container, VellRecordCore* after, Ve
     ins.papRecords = chain.data();
     if (!VellSendMsg(container, VCM_INSERTRECORD, 0, MPARAM(&ins))) return 0;
     for (size_t k = 0; k < chain.size(); ++k) {
-        auto* item = new VellRecordUseItem{};
-        item->use.type = VELL_USAGE_RECORD;
-        item->container = container;
-        item->record = chain[k];
-        objects[chainFrom[k]]->vellAddToObjUseList(&item->use);
+        noteRecord(objects[chainFrom[k]], container, chain[k]);
         if (records) records[chainFrom[k]] = chain[k];
     }
     return ULONG(chain.size());
