@@ -177,6 +177,11 @@ int ShellSession::stopShell(int signo) {
     kill(shellPid_, signo);
     int st = waitFor(shellPid_, 20000);
     if (st < 0) {
+        // A shell that does not end is a hang to find: its threads' stacks go to the test's output.
+        std::fprintf(stderr, "the shell (pid %d) did not end within 20 s of signal %d\n", int(shellPid_), signo);
+        std::string stacks = "command -v gdb >/dev/null && gdb -p " + std::to_string(shellPid_) +
+                             " -batch -ex 'thread apply all bt 30' 2>/dev/null 1>&2";
+        [[maybe_unused]] int rc = std::system(stacks.c_str());
         kill(shellPid_, SIGKILL);
         waitpid(shellPid_, nullptr, 0);
     }

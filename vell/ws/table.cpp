@@ -17,9 +17,11 @@ struct Table {
     Table() : slots(kSlots), gens(kSlots, 1) {}
 };
 
+// Never destroyed: a thread that ends as the process exits (the shell's request threads are
+// detached) still frees its windows here from its thread-exit handler, after static destructors ran.
 Table& table() {
-    static Table t;
-    return t;
+    static Table* t = new Table;
+    return *t;
 }
 
 thread_local APIRET t_error = 0;
@@ -31,8 +33,8 @@ void setWsError(APIRET err) {
 }
 
 std::mutex& tableMutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex; // as long as the table: never destroyed
+    return *m;
 }
 
 void initRootsLocked(); // roots.cpp

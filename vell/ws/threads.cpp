@@ -12,10 +12,14 @@
 namespace vell::ws {
 namespace {
 
-std::mutex g_registryMutex;
-std::map<HMQ, ThreadRef>& registry() {
-    static std::map<HMQ, ThreadRef> r;
-    return r;
+// Never destroyed, as the window table: a thread ending after exit began still leaves it.
+struct Registry {
+    std::mutex m;
+    std::map<HMQ, ThreadRef> queues;
+};
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
 }
 
 // Ends the thread's delivery when the thread ends, whether or not it destroyed its queue.
@@ -42,15 +46,15 @@ ThreadState& current() {
 }
 
 ThreadRef byQueue(HMQ hmq) {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    auto it = registry().find(hmq);
-    return it == registry().end() ? nullptr : it->second;
+    std::lock_guard<std::mutex> lock(registry().m);
+    auto it = registry().queues.find(hmq);
+    return it == registry().queues.end() ? nullptr : it->second;
 }
 
 std::vector<ThreadRef> allQueues() {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
+    std::lock_guard<std::mutex> lock(registry().m);
     std::vector<ThreadRef> out;
-    for (auto& [h, ts] : registry())
+    for (auto& [h, ts] : registry().queues)
         out.push_back(ts);
     return out;
 }
@@ -59,14 +63,14 @@ std::vector<ThreadRef> allQueues() {
 HMQ registerQueue(const ThreadRef& ts) {
     static std::atomic<HMQ> next{1};
     HMQ h = next++;
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    registry()[h] = ts;
+    std::lock_guard<std::mutex> lock(registry().m);
+    registry().queues[h] = ts;
     return h;
 }
 
 void unregisterQueue(HMQ h) {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    registry().erase(h);
+    std::lock_guard<std::mutex> lock(registry().m);
+    registry().queues.erase(h);
 }
 
 void wake(ThreadState& ts) {

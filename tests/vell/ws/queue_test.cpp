@@ -187,3 +187,63 @@ TEST_F(QueueTest, TimersTickOnTheGuiThreadInQtAndOnABackgroundThreadInItsPump) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether the thread below has run every one of its thread-exit handlers.
+std::atomic<bool> g_threadGone{false};
+std::atomic<bool> g_exiting{false};
+
+// Holds the process's exit (after every later static has gone) until the thread has ended, or a
+// while: the thread's clean-up must run against what exit has already destroyed.
+struct HoldExit {
+    ~HoldExit() {
+        for (int i = 0; i < 500 && !g_threadGone; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+};
+// The first destructor exit runs: from here on statics are going.
+struct MarkExit {
+    ~MarkExit() { g_exiting = true; }
+};
+// The thread's last handler (constructed first): it has ended.
+struct ThreadGone {
+    ~ThreadGone() { g_threadGone = true; }
+};
+// The thread's first handler (constructed last): it lingers until the process is exiting, as a
+// detached thread that finishes its function just as the process ends.
+struct Linger {
+    ~Linger() {
+        while (!g_exiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+};
+
+[[noreturn]] void exitWhileAThreadWithAQueueEnds() {
+    static HoldExit hold; // before anything of the window system exists, so destroyed after it
+    std::atomic<bool> ready{false};
+    std::thread([&ready] {
+        thread_local ThreadGone gone;
+        // As the shell's request threads do: a queue of its own, destroyed before the thread ends.
+        HAB hab = VellInitialize(0);
+        HMQ hmq = VellCreateMsgQueue(hab, 0);
+        VellDestroyMsgQueue(hmq);
+        VellTerminate(hab);
+        thread_local Linger linger;
+        (void)gone, (void)linger;
+        ready = true;
+    }).detach();
+    while (!ready)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    static MarkExit mark;
+    std::exit(0);
+}
+
+} // namespace
+
+// The shell's request threads are detached; one may still be running its thread-exit handlers
+// when the process exits. The window system must not have gone from under them.
+TEST(QueueEnd, AThreadEndingWhileTheProcessExitsLeavesItSound) {
+    EXPECT_EXIT(exitWhileAThreadWithAQueueEnds(), testing::ExitedWithCode(0), "");
+}

@@ -24,6 +24,7 @@ constexpr int kFirstDisplay = 170;
 
 struct Geometry {
     int x = 0, y = 0, cx = 0, cy = 0;
+    std::string mapState; // as xwininfo says it (IsViewable, IsUnMapped, ...)
 };
 
 // Runs a program found on PATH (runProgram takes a path).
@@ -38,6 +39,7 @@ bool findWindow(const std::string& display, const std::string& name, Geometry* g
     vtest::RunResult r = inPath({"xwininfo", "-display", display, "-name", name}, scratch);
     if (r.status != 0) return false;
     std::smatch m;
+    if (std::regex_search(r.out, m, std::regex("Map State:\\s+(\\w+)"))) g->mapState = m[1];
     auto number = [&](const char* label, int* out) {
         std::regex re(std::string(label) + ":\\s+(-?[0-9]+)");
         if (!std::regex_search(r.out, m, re)) return false;
@@ -66,6 +68,7 @@ TEST(ShellOnADisplay, TheShellShowsTheDesktopWithItsObjects) {
     pid_t shell = vtest::spawnProgram({VANTREL_BUILD_DIR "/bin/vell", "shell"});
     ASSERT_NE(shell, 0);
     auto stopShell = [&] {
+        if (shell <= 0) return;
         kill(shell, SIGTERM);
         waitpid(shell, nullptr, 0);
     };
@@ -77,9 +80,18 @@ TEST(ShellOnADisplay, TheShellShowsTheDesktopWithItsObjects) {
         shown = findWindow(x.display(), "Desktop", &g, scratch.path()) && g.cx >= 600 && g.cy >= 400;
         if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (!shown) stopShell();
+    std::string shellState = "running";
+    if (!shown) {
+        int ws = 0;
+        if (waitpid(shell, &ws, WNOHANG) == shell) {
+            shellState = WIFSIGNALED(ws) ? "killed by signal " + std::to_string(WTERMSIG(ws))
+                                         : "ended with status " + std::to_string(WEXITSTATUS(ws));
+            shell = 0;
+        }
+        if (shell) stopShell();
+    }
     ASSERT_TRUE(shown) << "no window titled Desktop over most of " << x.display() << " (last seen " << g.cx << "x"
-                       << g.cy << ")";
+                       << g.cy << ", " << (g.mapState.empty() ? "never" : g.mapState) << "); the shell: " << shellState;
 
     // The objects: icons and titles in the container, not a blank field. The upper part of the
     // frame, where the first row of icons lies, is looked at once the records are in.
