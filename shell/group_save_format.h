@@ -14,14 +14,16 @@
 // the value's size minus 4 as N and looks at neither word.
 //
 // Places, under the class key "ExVantrel" of the folder's saved state where not the attribute:
-//   key 1  group save data of the older storage place: read, never written;
+//   key 1  group save data of the older storage place: read until the first save record, never
+//          written (nor removed: the saved state keeps it, so the record tells it is outdated);
 //   key 6  the group save data when the attribute refuses it (too large for the file system or
 //          for the 16-bit length, no user attributes, a read-only or immutable folder);
 //   the attribute otherwise;
 //   key 7  the save record (below), written after the data at every save of groups.
 // A save writes one place and empties the other (key 6 is written with no data; the attribute is
 // removed). The emptying can fail (an immutable folder keeps its old attribute), so restore does
-// not trust it: it takes key 1 if present, else the place whose bytes carry the save record's
+// not trust it: it takes key 1 if present and there is no save record, else the place whose bytes
+// carry the save record's
 // fingerprint, else key 6 if not empty, else the attribute. The record is written last, so after a
 // crash in the middle of a save it still names the previous save, whose bytes are still in place
 // unless the crash came after they were replaced; then nothing matches and key 6 comes first,

@@ -157,9 +157,13 @@ BOOL storeGroups(ExVantrel* folder, BOOL attributeWritten, const void* data, ULO
 // folder's memory, or NULL; *miscPosition is the save record's when the record names these bytes.
 void* readNewestGroups(ExVantrel* folder, const char* path, ULONG* length, ULONG* miscPosition) {
     *miscPosition = EX_NO_MISC_GROUP;
-    if (void* old = readSaved(folder, EX_KEY_OLD_GROUPS, length)) return old;
     ExSaveRecord record{};
     BOOL haveRecord = readSaveRecord(folder, &record);
+    // Key 1 holds the groups of a folder the older way saved, until the first save of groups here
+    // writes a record. The saved state keeps every key a save does not write, so taking key 1 after
+    // that would bring the old groups back at every start and lose every change since.
+    if (!haveRecord)
+        if (void* old = readSaved(folder, EX_KEY_OLD_GROUPS, length)) return old;
     ULONG attrLength = 0, largeLength = 0;
     void* attr = readAttribute(folder, path, &attrLength);
     void* large = readSaved(folder, EX_KEY_LARGE_GROUPS, &largeLength);

@@ -106,16 +106,28 @@ TEST_F(HookTest, TheRenamedMiscGroupIsFoundAgain) {
     EXPECT_EQ(members(groupNamed("Help")), (std::vector<HOBJECT>{0x44}));
 }
 
-TEST_F(HookTest, KeyOneWinsOverTheAttribute) {
+// A folder saved the older way holds its groups in key 1 and restores them from there, whatever
+// its attribute says. Key 1 is never written again and stays in the saved state: from the first
+// save of groups on, what the user changed since is what comes back.
+TEST_F(HookTest, KeyOneWinsUntilTheFirstSaveOfGroups) {
     fillExample(folder);
     ASSERT_TRUE(folder->vellSaveState());
+    VellFlushDeferredSaves(); // nothing pending that would write a record at the restart
     ASSERT_TRUE(attribute().has_value());
     const Bytes older = {1, 0, 0, 0, 0x77, 0, 0, 0, 'O', 'l', 'd', 0};
     ASSERT_TRUE(folder->vellSaveData("ExVantrel", 1, older.data(), ULONG(older.size())));
-    restart();
+    ASSERT_TRUE(folder->vellSaveData("ExVantrel", 7, nullptr, 0)); // the older way wrote no save record
+    restartWithoutSaving();
     // The misc group "Other" is not among the old groups, so a new one follows them.
     EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Old", "Other"}));
     EXPECT_EQ(members(groupNamed("Old")), (std::vector<HOBJECT>{0x77}));
+
+    ASSERT_TRUE(folder->exAddObjectHandleToGroup(0x78, groupNamed("Old")));
+    ASSERT_NE(folder->exAddGroupAfter("Newer", nullptr), nullptr);
+    restart();
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Old", "Other", "Newer"}));
+    EXPECT_EQ(members(groupNamed("Old")), (std::vector<HOBJECT>{0x77, 0x78}));
+    EXPECT_FALSE(savedData(1).empty()) << "key 1 is left as the older way wrote it";
 }
 
 // An ext4 attribute holds about 4 KB: 2,000 members (8 KB) go to key 6, and back to the attribute
