@@ -51,7 +51,7 @@ namespace {
 // Whoever holds a lock or a use item keeps a pointer, so a held instance is retired (freed when the
 // model ends), as a deleted one is, rather than freed under their feet or forgotten for good.
 void forgetVanished(VellObject* o) {
-    if (!drop(o)) return; // another thread is deleting it: its file went that way
+    if (!drop(o, true)) return; // another thread is deleting it: its file went that way
     cancelSave(o);
     leaveFolderAfterPins(o);
     bool held;

@@ -53,6 +53,7 @@ struct VellObject::Impl {
     bool registered = false; // in the model's tables
     int pins = 0;            // threads working on the object outside the model lock
     bool forgotten = false;  // a populate found its file gone and took it out (and retired it)
+    bool deleting = false;   // a deleter claimed it before its file goes: the deleter frees it
     std::shared_ptr<vellmodel::HandleBatch> batch; // guarded by mu; see HandleBatch
 };
 
@@ -137,8 +138,11 @@ VellObject* adopt(VellObject* obj);
 void setHandle(VellObject* obj, HOBJECT h);
 void changePath(VellObject* obj, const std::string& newPath); // also every awake descendant
 // Out of the tables (destroyed or dormant); true when this call took it out, and then the caller
-// frees it: of two threads letting go of one object at once, only one may.
-bool drop(VellObject* obj);
+// frees it: of two threads letting go of one object at once, only one may. vanished: its file was
+// found gone; an object a deleter has claimed is then left to the deleter, which is still using it.
+bool drop(VellObject* obj, bool vanished = false);
+// Claims the object for its deleter before its file goes (claim false: the deletion failed).
+void claimForDelete(VellObject* obj, bool claim);
 // Writes the pending saves of every awake object below path now (before its tree is copied).
 void saveAwakeBelow(const std::string& path);
 VellObject* awakeByHandle(HOBJECT h);
@@ -183,7 +187,6 @@ void leaveFolder(VellObject* obj, bool hook);
 std::string desktopPath();
 // Releases what the object holds (memory blocks, its object lock) and deletes it.
 void destroyInstance(VellObject* obj);
-// Keeps a destroyed object that somebody still holds until the model stops.
 // Keeps a held instance that left the tables until the model ends; forgotten when a populate found its
 // file gone (a deleter that held it then leaves it there).
 void retire(VellObject* obj, bool forgotten = false);

@@ -169,11 +169,11 @@ void changePath(VellObject* obj, const std::string& newPath) {
     }
 }
 
-bool drop(VellObject* obj) {
+bool drop(VellObject* obj, bool vanished) {
     Model& m = model();
     std::lock_guard lk(m.mu);
     auto& im = I(obj);
-    if (!im.registered) return false;
+    if (!im.registered || (vanished && im.deleting)) return false;
     if (im.handle) {
         auto it = m.byHandle.find(im.handle);
         if (it != m.byHandle.end() && it->second == obj) m.byHandle.erase(it);
@@ -187,6 +187,11 @@ bool drop(VellObject* obj) {
     if (obj == m.desktop) m.desktop = nullptr;
     m.cv.notify_all();
     return true;
+}
+
+void claimForDelete(VellObject* obj, bool claim) {
+    std::lock_guard lk(model().mu);
+    I(obj).deleting = claim;
 }
 
 void saveAwakeBelow(const std::string& path) {

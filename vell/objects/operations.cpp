@@ -296,9 +296,15 @@ BOOL VellObject::vellDelete() {
         for (VellObject* c : children)
             if (!c->vellDelete()) return FALSE; // the folder stays with what could not go
     }
-    if (!vellFree()) return FALSE;
+    // Before the file goes: a populate that then finds it gone leaves the object to this thread,
+    // which goes on using it, instead of freeing it or retiring it a second time.
+    claimForDelete(this, true);
+    if (!vellFree()) {
+        claimForDelete(this, false);
+        return FALSE;
+    }
     leaveFolderAfterPins(this);
-    if (isForgotten(this)) return TRUE; // a populate saw its file go to the trash and retired it first
+    if (isForgotten(this)) return TRUE; // its file had vanished before, and a populate retired it
     // Whoever holds a lock or a use item keeps a pointer: the instance stays allocated (out of every
     // table, uninitialised) rather than freed under their feet.
     bool held;
