@@ -15,7 +15,9 @@ namespace {
 
 constexpr ULONG PATH_SIZE = 260;
 constexpr auto PUMP_INTERVAL = std::chrono::milliseconds(2);
-constexpr size_t BATCH_MAX = 4096; // members resolved before they go in, at most
+constexpr size_t BATCH_MAX = 4096;    // members resolved before they go in, at most
+constexpr size_t INDEX_SLICE = 2048;  // awake contents indexed between two looks at the clock
+constexpr size_t RESOLVE_SLICE = 256; // members resolved between two looks at the clock
 
 VellRecordCore* recordOf(VellObject* object) { return VellQueryObjectRecord(object->vellQueryHandle()); }
 
@@ -24,35 +26,49 @@ bool inPane(HWND pane, VellRecordCore* record) {
 }
 
 
-// The content index: persistent handle to object, for the folder's awake contents.
-typedef std::unordered_map<HOBJECT, VellObject*> ContentIndex;
+// The content index: persistent handle to object, for the folder's awake contents. It is built a
+// slice at a time between turns of the loop; the walk goes on from the last object indexed.
+struct ContentIndex {
+    std::unordered_map<HOBJECT, VellObject*> byHandle;
+    VellObject* last = nullptr; // the walk's last object, NULL before the first
+    bool built = false;         // the walk is over (complete, or stopped without the host lock)
+    void restart() {
+        byHandle.clear();
+        last = nullptr;
+        built = false;
+    }
+};
 
 // What a fill allocates, freed at its end or on its fault path.
 struct FillMemory {
-    ExList* handles = nullptr;
-    ContentIndex* index = nullptr;
+    std::vector<HOBJECT> members; // the group's members when the fill began, in order
+    ContentIndex index;
 };
 
-void freeFillMemory(void*, void* memory) {
-    auto* m = static_cast<FillMemory*>(memory);
-    if (m->handles) ExListFree(m->handles);
-    delete m->index;
-    delete m;
-}
+void freeFillMemory(void*, void* memory) { delete static_cast<FillMemory*>(memory); }
 
 APIRET requestHostLock(void* folder, ULONG timeoutMs) {
     return static_cast<ExVantrel*>(folder)->vellRequestObjectMutexSem(timeoutMs);
 }
 APIRET releaseHostLock(void* folder) { return static_cast<ExVantrel*>(folder)->vellReleaseObjectMutexSem(); }
 
-// Awake objects are found here instead of by handle, which would wake dormant ones one by one. The
-// host object lock is only tried: a fill never waits for another thread.
-void buildContentIndex(ExVantrel* folder, ContentIndex* index) {
+// Awake objects are found here instead of by handle, which would wake dormant ones one by one.
+// Indexes up to `most` more of them. The host object lock is only tried: a fill never waits for
+// another thread, and without the lock the index stays as far as it got (the members it does not
+// name are found by handle and checked for their home).
+void extendContentIndex(ExVantrel* folder, ContentIndex* index, size_t most) {
     ExGuardFrame g(&requestHostLock, &releaseHostLock, folder);
     ExGuarded(__LINE__, g, [&]() {
-        if (g.request(0) != VELL_OK) return;
-        for (VellObject* o = folder->vellQueryContent(nullptr); o; o = folder->vellQueryContent(o))
-            (*index)[o->vellQueryHandle()] = o;
+        if (g.request(0) != VELL_OK) {
+            index->built = true;
+            return;
+        }
+        VellObject* o = folder->vellQueryContent(index->last);
+        for (size_t k = 0; o && k < most; ++k, o = folder->vellQueryContent(o)) {
+            index->byHandle[o->vellQueryHandle()] = o;
+            index->last = o;
+        }
+        if (!o) index->built = true;
         g.release();
     });
 }
@@ -133,10 +149,8 @@ void ExRemoveAllContentsRecords(HWND contentsPane) {
     n = std::min(n, ULONG(VellSendMsg(contentsPane, VCM_QUERYRECORDS, MPARAM(records.data()), MPARAM(n))));
     std::vector<HOBJECT> handles(n);
     VellQueryRecordObjects(records.data(), n, handles.data());
-    std::vector<VellObject*> objects;
-    objects.reserve(n);
-    for (HOBJECT h : handles)
-        if (VellObject* object = h ? VellQueryObject(h) : nullptr) objects.push_back(object);
+    std::vector<VellObject*> objects(n);
+    VellQueryObjects(handles.data(), n, objects.data());
     VellObject::vellCnrRemoveObjects(contentsPane, objects.data(), ULONG(objects.size()));
     // A record no object answered for (its object gone meanwhile) leaves too.
     VellRecordRemove rest{sizeof rest, nullptr, 0, VCMA_INVALIDATE};
@@ -172,77 +186,106 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
         auto* memory = new FillMemory;
         g.holdTemp(memory, &freeFillMemory, nullptr);
         ULONG missing = 0;
-        memory->handles = ExListNew();
-        if (memory->handles) {
-            if (ExListEnum* e = folder->exGroupObjectListBeginEnum(group)) {
-                HOBJECT h = 0;
-                while (folder->exGroupObjectListNext(group, e, &h)) ExListAddLast(memory->handles, h);
-                folder->exGroupObjectListEndEnum(group, e);
+        // The members are copied while the group is walked (the walk holds the folder's lock, so it
+        // is not spread over turns of the loop); a copy into one array costs little per member.
+        std::vector<HOBJECT>& members = memory->members;
+        members.reserve(folder->exGroupObjectListCount(group));
+        if (ExListEnum* e = folder->exGroupObjectListBeginEnum(group)) {
+            HOBJECT h = 0;
+            while (folder->exGroupObjectListNext(group, e, &h)) members.push_back(h);
+            folder->exGroupObjectListEndEnum(group, e);
+        }
+        ContentIndex& index = memory->index;
+        ULONG departures = folder->exQueryDepartures();
+        ++view->busyCount;
+        // Everything else is done a slice at a time, and the queue is drained every 2 ms: first
+        // the content index, then the members in order. Members go into the pane in batches, one
+        // insertion each, just before the queue is drained: a turn of the toolkit's loop costs more
+        // than showing a member, and one insertion of many records costs little more than one of a
+        // single record.
+        std::vector<VellObject*> batch;
+        batch.reserve(BATCH_MAX + RESOLVE_SLICE);
+        auto flush = [&] {
+            ExInsertContentsRecords(folder, groupPane, contentsPane, batch.data(), ULONG(batch.size()), group);
+            batch.clear();
+        };
+        std::vector<VellObject*> found;
+        std::vector<HOBJECT> byHandle;  // members of the slice the index does not name
+        std::vector<size_t> byHandleAt; // their places in the slice
+        std::vector<VellObject*> woken;
+        std::vector<HOBJECT> shown;
+        std::vector<VellRecordCore*> records;
+        size_t next = 0;
+        auto lastPump = std::chrono::steady_clock::time_point();
+        for (;;) {
+            auto now = std::chrono::steady_clock::now();
+            if (now - lastPump >= PUMP_INTERVAL || batch.size() >= BATCH_MAX) {
+                // What was found so far is shown before anything else runs.
+                flush();
+                lastPump = now;
+                if (pump(frame) == Pump::Cancelled) break;
+                // Torn down meanwhile: the view state, its panes and the busy count are gone.
+                // Another group displayed meanwhile: its 0x1102 is on the way; nothing more is ours.
+                if (ExViewStateOf(frame) != view || ExDisplayedGroup(groupPane) != group) break;
+                // An object left the folder meanwhile (moved, destroyed): the index may name it.
+                // It is built again before another member is resolved.
+                if (folder->exQueryDepartures() != departures) {
+                    departures = folder->exQueryDepartures();
+                    index.restart();
+                }
             }
-            memory->index = new ContentIndex;
-            ULONG departures = folder->exQueryDepartures();
-            buildContentIndex(folder, memory->index);
-            ++view->busyCount;
-            M_VellObject* cls = folder->vellGetClass();
-            ExListEnum* e = ExListBeginEnum(memory->handles);
-            ExElement h = 0;
-            // Members go into the pane in batches, one insertion each, and the queue is drained
-            // between batches: a turn of the toolkit's loop costs more than showing a member, and
-            // one insertion of many records costs little more than one of a single record.
-            std::vector<VellObject*> batch;
-            batch.reserve(BATCH_MAX);
-            auto flush = [&] {
-                ExInsertContentsRecords(folder, groupPane, contentsPane, batch.data(), ULONG(batch.size()), group);
-                batch.clear();
-            };
-            auto lastPump = std::chrono::steady_clock::time_point();
-            while (e && ExListNext(memory->handles, e, &h)) {
-                auto now = std::chrono::steady_clock::now();
-                if (now - lastPump >= PUMP_INTERVAL || batch.size() >= BATCH_MAX) {
-                    // What was found so far is shown before anything else runs.
-                    flush();
-                    lastPump = now;
-                    if (pump(frame) == Pump::Cancelled) break;
-                    // Torn down meanwhile: the view state, its panes and the busy count are gone.
-                    if (ExViewStateOf(frame) != view) break;
-                    // Another group displayed meanwhile: its 0x1102 is on the way; nothing more is ours.
-                    if (ExDisplayedGroup(groupPane) != group) break;
-                    // An object left the folder meanwhile (moved, destroyed): the index may name it.
-                    if (folder->exQueryDepartures() != departures) {
-                        departures = folder->exQueryDepartures();
-                        memory->index->clear();
-                        buildContentIndex(folder, memory->index);
-                    }
+            if (!index.built) {
+                extendContentIndex(folder, &index, INDEX_SLICE);
+                continue;
+            }
+            if (next == members.size()) break;
+            size_t end = std::min(members.size(), next + RESOLVE_SLICE);
+            // The folder's awake contents are at home here by definition; the others are looked up
+            // together, then checked for their home one by one.
+            found.assign(end - next, nullptr);
+            byHandle.clear();
+            byHandleAt.clear();
+            for (size_t i = next; i < end; ++i) {
+                auto it = index.byHandle.find(members[i]);
+                if (it != index.byHandle.end()) {
+                    found[i - next] = it->second;
+                } else {
+                    byHandle.push_back(members[i]);
+                    byHandleAt.push_back(i - next);
                 }
-                auto found = memory->index->find(HOBJECT(h));
-                if (found != memory->index->end()) {
-                    // The folder's awake contents: at home here by definition. The record is made
-                    // now (the first time, its icon asks the MIME database), so that its cost counts
-                    // toward the pump interval instead of stalling the batch's insertion.
-                    VellQueryObjectRecord(HOBJECT(h));
-                    batch.push_back(found->second);
-                    continue;
-                }
-                VellObject* object = cls->vellclsQueryObject(HOBJECT(h));
+            }
+            woken.assign(byHandle.size(), nullptr);
+            VellQueryObjects(byHandle.data(), ULONG(byHandle.size()), woken.data());
+            for (size_t k = 0; k < byHandle.size(); ++k) {
+                VellObject* object = woken[k];
                 if (!object) {
                     ++missing;
-                    folder->exRemoveObjectHandleFromGroup(HOBJECT(h), group);
+                    folder->exRemoveObjectHandleFromGroup(byHandle[k], group);
                     continue;
                 }
                 VellFolder* home = object->vellQueryFolder();
                 if (home != folder && !(home && samePath(folder, home))) {
                     // Moved away: the group no longer holds it.
-                    folder->exRemoveObjectHandleFromGroup(HOBJECT(h), group);
+                    folder->exRemoveObjectHandleFromGroup(byHandle[k], group);
                     continue;
                 }
-                VellQueryObjectRecord(HOBJECT(h));
-                batch.push_back(object);
+                found[byHandleAt[k]] = object;
             }
-            // The last batch, unless the fill was cut short (its view or group gone).
-            if (ExViewStateOf(frame) == view && ExDisplayedGroup(groupPane) == group) flush();
-            if (e) ExListEndEnum(memory->handles, e);
-            if (ExViewStateOf(frame) == view) --view->busyCount;
+            shown.clear();
+            for (size_t k = 0; k < found.size(); ++k)
+                if (found[k]) {
+                    batch.push_back(found[k]);
+                    shown.push_back(members[next + k]);
+                }
+            // The records are made now (the first time, an icon asks the MIME database), so that
+            // their cost counts toward the pump interval instead of stalling the batch's insertion.
+            records.resize(shown.size());
+            VellQueryObjectRecords(shown.data(), ULONG(shown.size()), records.data());
+            next = end;
         }
+        // The last batch, unless the fill was cut short (its view or group gone).
+        if (ExViewStateOf(frame) == view && ExDisplayedGroup(groupPane) == group) flush();
+        if (ExViewStateOf(frame) == view) --view->busyCount;
         g.freeTemp();
         if (missing > 0) {
             char notice[512];

@@ -68,5 +68,9 @@ BOOL VellSetObjectData(HOBJECT handle, const char* setupString);
 APIRET VellQueryOperationError(std::string* text);
 // The object (woken) for a handle or an object id; NULL when none.
 VellObject* VellQueryObject(HOBJECT handle);
+// VellQueryObject for count handles at once: objects[i] answers handles[i] (NULL when it names
+// nothing). The awake objects are found under one lock of the model; only the others (dormant, or
+// being woken by another thread) are asked one by one. Returns how many were found.
+ULONG VellQueryObjects(const HOBJECT* handles, ULONG count, VellObject** objects);
 HOBJECT VellQueryObjectHandle(const char* objectIdOrPath);
 VellObject* VellQueryObjectById(const char* objectIdOrPath);

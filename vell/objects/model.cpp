@@ -2,6 +2,7 @@
 // table, the model's start and stop, and dormancy.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -628,3 +629,30 @@ ULONG VellMakeDormantObjects(ULONG idleMs) {
 
 VellObject* M_VellObject::vellclsQueryObject(HOBJECT handle) { return wake(handle); }
 VellObject* VellQueryObject(HOBJECT handle) { return wake(handle); }
+
+ULONG VellQueryObjects(const HOBJECT* handles, ULONG count, VellObject** objects) {
+    if (!handles || !objects) return 0;
+    std::fill(objects, objects + count, nullptr);
+    if (!active()) return 0;
+    std::vector<ULONG> rest; // not awake and ready: woken (or waited for) one by one
+    {
+        Model& m = model();
+        auto now = std::chrono::steady_clock::now();
+        std::lock_guard lk(m.mu);
+        for (ULONG i = 0; i < count; ++i) {
+            if (!handles[i]) continue;
+            auto it = m.byHandle.find(handles[i]);
+            VellObject* o = it == m.byHandle.end() ? nullptr : it->second;
+            if (!o || !(I(o).ready || I(o).waker == std::this_thread::get_id())) {
+                rest.push_back(i);
+                continue;
+            }
+            // As touch() does, inside the model lock (the lock order of adopt()).
+            std::lock_guard ok(I(o).mu);
+            I(o).touched = now;
+            objects[i] = o;
+        }
+    }
+    for (ULONG i : rest) objects[i] = wake(handles[i]);
+    return ULONG(std::count_if(objects, objects + count, [](VellObject* o) { return o != nullptr; }));
+}

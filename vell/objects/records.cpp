@@ -164,14 +164,18 @@ ULONG VellObject::vellCnrInsertObjects(HWND container, VellRecordCore* after, Ve
     std::vector<VellRecordCore*> found(handles.size());
     VellQueryObjectRecords(handles.data(), ULONG(handles.size()), found.data());
     // One record per object: a repeated object would make the container refuse the whole chain.
+    // Repeats are rare; a sorted copy shows whether there are any before a set is made.
+    std::vector<VellRecordCore*> sorted(found);
+    std::sort(sorted.begin(), sorted.end());
+    bool repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
     std::unordered_set<VellRecordCore*> seen;
-    seen.reserve(found.size());
+    if (repeats) seen.reserve(found.size());
     std::vector<VellRecordCore*> chain;
     std::vector<ULONG> chainFrom;
     chain.reserve(found.size());
     chainFrom.reserve(found.size());
     for (size_t k = 0; k < found.size(); ++k)
-        if (found[k] && seen.insert(found[k]).second) {
+        if (found[k] && (!repeats || seen.insert(found[k]).second)) {
             chain.push_back(found[k]);
             chainFrom.push_back(from[k]);
         }

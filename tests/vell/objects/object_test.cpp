@@ -2,6 +2,7 @@
 // the host object lock, per-object memory, the use list and default views.
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "fixture.h"
 
@@ -45,6 +46,44 @@ TEST_F(ObjectModelTest, QueryObjectAnswersNoneForHandlesThatNameNothing) {
     std::filesystem::remove(desktopPath() + "/gone.txt");
     restart();
     EXPECT_EQ(VellQueryObject(h), nullptr);
+}
+
+// Many handles at once: each answered as VellQueryObject answers it, in the caller's order.
+TEST_F(ObjectModelTest, QueryObjectsAnswersEveryHandleAsQueryObjectWould) {
+    HOBJECT awake = VellCreateObject("VellProgram", "Awake", "", VELL_DESKTOP_ID, 0);
+    HOBJECT dormant = VellCreateObject("VellProgram", "Dormant", "", VELL_DESKTOP_ID, 0);
+    ASSERT_GE(VellMakeDormantObjects(0), 2u);
+    VellObject* awakeObject = VellQueryObject(awake);
+    ASSERT_NE(awakeObject, nullptr);
+    struct Case {
+        const char* name;
+        HOBJECT handle;
+        const char* title; // of the object answered; nullptr: none
+    };
+    const Case cases[] = {
+        {"awake", awake, "Awake"},
+        {"dormant, woken", dormant, "Dormant"},
+        {"zero", 0, nullptr},
+        {"names nothing", 0x7FFFFFF0, nullptr},
+        {"awake again", awake, "Awake"},
+    };
+    std::vector<HOBJECT> handles;
+    for (const Case& c : cases) handles.push_back(c.handle);
+    std::vector<VellObject*> objects(handles.size(), reinterpret_cast<VellObject*>(1));
+    EXPECT_EQ(VellQueryObjects(handles.data(), ULONG(handles.size()), objects.data()), 3u);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (!cases[i].title) {
+            EXPECT_EQ(objects[i], nullptr);
+            continue;
+        }
+        ASSERT_NE(objects[i], nullptr);
+        EXPECT_EQ(objects[i]->vellQueryTitle(), cases[i].title);
+        EXPECT_EQ(objects[i]->vellQueryHandle(), cases[i].handle);
+        EXPECT_EQ(VellQueryObject(cases[i].handle), objects[i]); // the one object, not a second one
+    }
+    EXPECT_EQ(objects[0], awakeObject);
+    EXPECT_EQ(VellQueryObjects(nullptr, 1, objects.data()), 0u);
 }
 
 TEST_F(ObjectModelTest, DormantObjectIsWokenWithItsHandleAndState) {
@@ -289,7 +328,11 @@ TEST(ObjectModelLife, InactiveUntilStartedAndAfterStopped) {
     EXPECT_TRUE(VellObjectModelActive());
     EXPECT_TRUE(VellClassManagerActive());
     EXPECT_EQ(VellQueryObjectHandle(VELL_DESKTOP_ID), VellQueryDesktop()->vellQueryHandle());
+    HOBJECT desktop = VellQueryDesktop()->vellQueryHandle();
     VellObjectModelTerm();
     EXPECT_FALSE(VellObjectModelActive());
     EXPECT_EQ(VellQueryObject(1), nullptr);
+    VellObject* none = reinterpret_cast<VellObject*>(1);
+    EXPECT_EQ(VellQueryObjects(&desktop, 1, &none), 0u);
+    EXPECT_EQ(none, nullptr);
 }
