@@ -209,19 +209,18 @@ BOOL VellObject::vellCnrRemoveObject(HWND container) {
 
 ULONG VellObject::vellCnrRemoveObjects(HWND container, VellObject* const* objects, ULONG count) {
     if (!container || !objects) return 0;
-    std::vector<VellRecordUseItem*> items;
     std::vector<VellRecordCore*> recs;
+    recs.reserve(count);
     for (ULONG i = 0; i < count; ++i) {
         if (!objects[i]) continue;
-        // The item is found and unlinked under one lock of the object.
+        // The item is found and unlinked under one lock of the object; nothing else knows it then.
         std::lock_guard lk(I(objects[i]).mu);
         for (VellUseItem** p = &I(objects[i]).useList; *p; p = &(*p)->next) {
             auto* item = reinterpret_cast<VellRecordUseItem*>(*p);
             if (item->use.type != VELL_USAGE_RECORD || item->container != container) continue;
             *p = item->use.next;
-            item->use.next = nullptr;
-            items.push_back(item);
             recs.push_back(item->record);
+            delete item;
             break;
         }
     }
@@ -235,8 +234,7 @@ ULONG VellObject::vellCnrRemoveObjects(HWND container, VellObject* const* object
             VellSendMsg(container, VCM_REMOVERECORD, MPARAM(&one), VellMpFromShorts(1, VCMA_INVALIDATE));
         }
     }
-    for (VellRecordUseItem* item : items) delete item;
-    return ULONG(items.size());
+    return ULONG(recs.size());
 }
 
 void VellObject::vellRemoveFromAllContainers() {

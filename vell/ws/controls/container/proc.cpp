@@ -107,26 +107,45 @@ void forgetRecord(Cnr& c, VellRecordCore* r) {
 
 // Takes records of this container out as one change of the view: one range of rows when they are
 // next to each other (a single record always is), else the model is reset, which the view answers
-// with one layout instead of one per record.
-MRESULT removeMany(Cnr& c, const std::vector<VellRecordCore*>& recs, USHORT flags) {
+// with one layout instead of one per record. knownAll: the records are every record of the
+// container, each once (the caller looked them all up, and no edit was open to change them).
+MRESULT removeMany(Cnr& c, VellRecordCore* const* recs, size_t count, USHORT flags, bool knownAll = false) {
     if (flags & VCMA_FREE)
-        for (VellRecordCore* r : recs)
-            if (!c.recs.owns(r)) return MRESULT(-1); // another's records are never freed here
-    for (VellRecordCore* r : recs)
-        forgetRecord(c, r);
+        for (size_t k = 0; k < count; ++k)
+            if (!c.recs.owns(recs[k])) return MRESULT(-1); // another's records are never freed here
+    for (size_t k = 0; k < count; ++k)
+        forgetRecord(c, recs[k]);
     // Positions only now: ending an edit tells the owner, who may have changed the records.
+    size_t n = c.recs.size();
     std::vector<size_t> at;
-    at.reserve(recs.size());
-    for (VellRecordCore* r : recs)
-        if (size_t i = c.recs.indexOf(r); i < c.recs.size()) at.push_back(i);
-    std::sort(at.begin(), at.end());
-    at.erase(std::unique(at.begin(), at.end()), at.end());
-    std::vector<VellRecordCore*> gone;
-    gone.reserve(at.size());
-    for (size_t i : at)
-        gone.push_back(c.recs.at(i));
-    if (at.empty()) return MRESULT(c.recs.size());
-    if (at.size() == c.recs.size()) {
+    bool all = knownAll && n > 0;
+    if (!all && count * 8 >= n) {
+        // Many of the records (a pane emptied): marked in one pass instead of sorted.
+        std::vector<bool> marked(n);
+        size_t distinct = 0;
+        for (size_t k = 0; k < count; ++k)
+            if (size_t i = c.recs.indexOf(recs[k]); i < n && !marked[i]) marked[i] = true, ++distinct;
+        all = distinct == n && n > 0;
+        if (!all) {
+            at.reserve(distinct);
+            for (size_t i = 0; i < n; ++i)
+                if (marked[i]) at.push_back(i);
+        }
+    } else if (!all) {
+        at.reserve(count);
+        for (size_t k = 0; k < count; ++k)
+            if (size_t i = c.recs.indexOf(recs[k]); i < n) at.push_back(i);
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+    }
+    if (!all && at.empty()) return MRESULT(n);
+    std::vector<VellRecordCore*> gone; // only to be freed
+    if (flags & VCMA_FREE) {
+        gone.reserve(all ? n : at.size());
+        for (size_t k = 0, m = all ? n : at.size(); k < m; ++k)
+            gone.push_back(c.recs.at(all ? k : at[k]));
+    }
+    if (all) {
         if (c.view) c.view->records()->aboutToReset();
         c.recs.clear();
         if (c.view) c.view->records()->wasReset();
@@ -139,31 +158,37 @@ MRESULT removeMany(Cnr& c, const std::vector<VellRecordCore*>& recs, USHORT flag
         c.recs.removeAt(at);
         if (c.view) c.view->records()->wasReset();
     }
-    if (flags & VCMA_FREE)
-        for (VellRecordCore* r : gone)
-            if (!c.recs.inAnyContainer(r)) c.recs.free(r);
+    for (VellRecordCore* r : gone)
+        if (!c.recs.inAnyContainer(r)) c.recs.free(r);
     return MRESULT(c.recs.size());
 }
 
 MRESULT removeRecords(Cnr& c, MPARAM array, ULONG count, USHORT flags) {
     std::vector<VellRecordCore*> recs;
     if (!recordsOf(c, array, count, recs)) return MRESULT(-1);
-    return removeMany(c, recs, flags);
+    return removeMany(c, recs.data(), recs.size(), flags);
 }
 
 MRESULT removeRecordArray(Cnr& c, const VellRecordRemove* rm) {
     if (!rm || rm->cb < sizeof(VellRecordRemove)) return MRESULT(-1);
-    std::vector<VellRecordCore*> recs;
+    USHORT flags = USHORT(rm->fRemoveRecord);
     if (!rm->papRecords) {
+        std::vector<VellRecordCore*> recs;
         recordsOf(c, 0, 0, recs);
-    } else {
-        recs.reserve(rm->cRecords);
-        for (ULONG i = 0; i < rm->cRecords; ++i) {
-            if (!rm->papRecords[i] || !c.recs.contains(rm->papRecords[i])) return MRESULT(-1);
-            recs.push_back(rm->papRecords[i]);
-        }
+        return removeMany(c, recs.data(), recs.size(), flags, !c.edit);
     }
-    return removeMany(c, recs, USHORT(rm->fRemoveRecord));
+    // Every record is checked before any goes; when the array names each record of the container
+    // once (a pane emptied), the positions found here are all removeMany needs.
+    size_t n = c.recs.size();
+    bool maybeAll = rm->cRecords == n && !c.edit;
+    std::vector<bool> marked(maybeAll ? n : 0);
+    size_t distinct = 0;
+    for (ULONG k = 0; k < rm->cRecords; ++k) {
+        size_t i = rm->papRecords[k] ? c.recs.indexOf(rm->papRecords[k]) : n;
+        if (i == n) return MRESULT(-1);
+        if (maybeAll && !marked[i]) marked[i] = true, ++distinct;
+    }
+    return removeMany(c, rm->papRecords, rm->cRecords, flags, maybeAll && distinct == n);
 }
 
 MRESULT queryRecords(Cnr& c, VellRecordCore** out, ULONG room) {

@@ -153,6 +153,13 @@ void Records::removeAt(const std::vector<size_t>& at) {
 }
 
 void Records::clear() {
+    if (owned_.size() == 0) {
+        // Only others' records (a pane of shared object records): all of them were held here.
+        noteReleased(order_);
+        order_.clear();
+        pos_.clear();
+        return;
+    }
     std::vector<VellRecordCore*> foreign;
     for (VellRecordCore* r : order_)
         if (owns(r))

@@ -65,6 +65,7 @@ TEST_F(BulkRemoveTest, TheNamedRecordsGoAsOneChangeAndWhatStaysKeepsItsOrderAndE
         {"a record named twice", {1, 1, 6}, false, false, {"a", "c", "d", "e", "f", "h"}, {}},
         {"every record, by NULL", {}, true, false, {}, {}},
         {"every record, named", {7, 6, 5, 4, 3, 2, 1, 0}, false, false, {}, {}},
+        {"as many names as records, one named twice", {0, 1, 2, 3, 3, 4, 5, 6}, false, false, {"h"}, {{0, 6}}},
         {"scattered, by the one-at-a-time message", {0, 2, 5, 7}, false, true, {"b", "d", "e", "g"}, {}},
     };
     for (const Case& k : cases) {
