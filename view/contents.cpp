@@ -33,7 +33,7 @@ struct ContentIndex {
     VellObject* last = nullptr; // the walk's last object, NULL before the first
     bool built = false;         // the walk is over (complete, or stopped without the host lock)
     void restart() {
-        byHandle.clear();
+        byHandle.clear(); // keeps its buckets
         last = nullptr;
         built = false;
     }
@@ -196,6 +196,7 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
             folder->exGroupObjectListEndEnum(group, e);
         }
         ContentIndex& index = memory->index;
+        index.byHandle.reserve(folder->vellQueryContentCount());
         ULONG departures = folder->exQueryDepartures();
         ++view->busyCount;
         // Everything else is done a slice at a time, and the queue is drained every 2 ms: first

@@ -155,27 +155,33 @@ ULONG VellObject::vellCnrInsertObjects(HWND container, VellRecordCore* after, Ve
     from.reserve(count);
     for (ULONG i = 0; i < count; ++i) {
         VellObject* o = objects[i];
-        if (!o || recordItem(o, container)) continue;
-        if (HOBJECT h = o->vellQueryHandle()) {
+        if (!o) continue;
+        HOBJECT h = 0;
+        bool fileSystem = false;
+        {
+            // Whether it is shown there already, and its handle, under one lock of the object.
+            std::lock_guard lk(I(o).mu);
+            bool shown = false;
+            for (VellUseItem* u = I(o).useList; u && !shown; u = u->next)
+                shown = u->type == VELL_USAGE_RECORD && reinterpret_cast<VellRecordUseItem*>(u)->container == container;
+            if (shown) continue;
+            h = I(o).handle;
+            fileSystem = I(o).kind == ObjectKind::FileSystem;
+        }
+        if (!h && fileSystem) h = o->vellQueryHandle(); // a file's handle is made when first asked
+        if (h) {
             handles.push_back(h);
             from.push_back(i);
         }
     }
     std::vector<VellRecordCore*> found(handles.size());
     VellQueryObjectRecords(handles.data(), ULONG(handles.size()), found.data());
-    // One record per object: a repeated object would make the container refuse the whole chain.
-    // Repeats are rare; a sorted copy shows whether there are any before a set is made.
-    std::vector<VellRecordCore*> sorted(found);
-    std::sort(sorted.begin(), sorted.end());
-    bool repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
-    std::unordered_set<VellRecordCore*> seen;
-    if (repeats) seen.reserve(found.size());
     std::vector<VellRecordCore*> chain;
     std::vector<ULONG> chainFrom;
     chain.reserve(found.size());
     chainFrom.reserve(found.size());
     for (size_t k = 0; k < found.size(); ++k)
-        if (found[k] && (!repeats || seen.insert(found[k]).second)) {
+        if (found[k]) {
             chain.push_back(found[k]);
             chainFrom.push_back(from[k]);
         }
@@ -189,7 +195,24 @@ ULONG VellObject::vellCnrInsertObjects(HWND container, VellRecordCore* after, Ve
     ins.cRecordsInsert = ULONG(chain.size());
     ins.fInvalidateRecord = TRUE;
     ins.papRecords = chain.data();
-    if (!VellSendMsg(container, VCM_INSERTRECORD, 0, MPARAM(&ins))) return 0;
+    if (!VellSendMsg(container, VCM_INSERTRECORD, 0, MPARAM(&ins))) {
+        // The container refuses a chain that names a record twice (an object named twice): the
+        // chain goes again with each record once. Repeats are rare, so they are looked for only now.
+        std::unordered_set<VellRecordCore*> seen;
+        seen.reserve(chain.size());
+        size_t out = 0;
+        for (size_t k = 0; k < chain.size(); ++k)
+            if (seen.insert(chain[k]).second) {
+                chain[out] = chain[k];
+                chainFrom[out++] = chainFrom[k];
+            }
+        if (out == chain.size()) return 0;
+        chain.resize(out);
+        chainFrom.resize(out);
+        ins.cRecordsInsert = ULONG(out);
+        ins.papRecords = chain.data();
+        if (!VellSendMsg(container, VCM_INSERTRECORD, 0, MPARAM(&ins))) return 0;
+    }
     for (size_t k = 0; k < chain.size(); ++k) {
         noteRecord(objects[chainFrom[k]], container, chain[k]);
         if (records) records[chainFrom[k]] = chain[k];

@@ -37,9 +37,13 @@ class PointerMap {
 
     // The value of key, added as V{} when absent. key: not null.
     V& operator[](const void* key) {
-        if (V* v = find(key)) return *v;
-        insert(key, V{});
-        return *find(key);
+        reserve(count_ + 1);
+        size_t i = home(key);
+        for (; slots_[i].key; i = (i + 1) & mask())
+            if (slots_[i].key == key) return slots_[i].value;
+        slots_[i] = {key, V{}};
+        ++count_;
+        return slots_[i].value;
     }
 
     bool erase(const void* key) {

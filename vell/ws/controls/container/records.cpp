@@ -17,6 +17,7 @@ PointerMap<int>& holders() {
 void noteHeld(const std::vector<VellRecordCore*>& recs) {
     if (recs.empty()) return;
     std::lock_guard<std::mutex> lock(g_m);
+    holders().reserve(holders().size() + recs.size());
     for (VellRecordCore* r : recs) ++holders()[r];
 }
 
