@@ -217,6 +217,7 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
         std::vector<HOBJECT> shown;
         std::vector<VellRecordCore*> records;
         size_t next = 0;
+        bool rebuilt = false; // the index was started again after an object left
         auto lastPump = std::chrono::steady_clock::time_point();
         for (;;) {
             auto now = std::chrono::steady_clock::now();
@@ -229,15 +230,20 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
                 // Another group displayed meanwhile: its 0x1102 is on the way; nothing more is ours.
                 if (ExViewStateOf(frame) != view || ExDisplayedGroup(groupPane) != group) break;
                 // An object left the folder meanwhile (moved, destroyed): the index may name it.
-                // It is built again before another member is resolved.
+                // It is built again from the start.
                 if (folder->exQueryDepartures() != departures) {
                     departures = folder->exQueryDepartures();
                     index.restart();
+                    rebuilt = true;
                 }
             }
             if (!index.built) {
                 extendContentIndex(folder, &index, INDEX_SLICE);
-                continue;
+                // The first time, the members wait for the whole index (each found in it is spared
+                // a look-up and the home check). Built again, it goes on beside them: what it names
+                // so far is there now, the others are found by handle, and objects that keep
+                // leaving cannot hold the fill up.
+                if (!rebuilt) continue;
             }
             if (next == members.size()) break;
             size_t end = std::min(members.size(), next + RESOLVE_SLICE);

@@ -1,6 +1,7 @@
 // The records of the two panes: the contents fill (its order, its cancellation by a newer
 // selection, the view closing under it), the missing-objects report, objects that moved away.
 #include <QApplication>
+#include <QTimer>
 
 #include "view_fixture.h"
 
@@ -121,6 +122,42 @@ TEST_F(ContentsTest, ClosingTheViewDuringAFillStopsItsWork) {
     EXPECT_EQ(folder->vellQueryOpenView(EX_VIEW_GROUP), 0u);
     EXPECT_GE(folder->exGroupObjectListCount(big), 4990u);
     EXPECT_EQ(boxes->count(), 0u);
+}
+
+// An object destroyed while a fill drains the queue, after the fill has indexed the folder's
+// contents and shown its first batch: the index is made again, the object is not shown, and the
+// members after it still are, in their order.
+TEST_F(ContentsTest, AnObjectDestroyedDuringAFillIsNotShown) {
+    Group* g = addGroup("Changing");
+    std::vector<std::string> titles;
+    HOBJECT doomed = 0;
+    // More members than one batch, and the doomed one after the first batch and its last slice.
+    for (int i = 0; i < 4600; ++i) {
+        std::string title = "Item " + std::to_string(i);
+        VellObject* o = objectInFolder(title.c_str());
+        folder->exAddObjectToGroup(o, g);
+        if (i == 4500) doomed = o->vellQueryHandle();
+        else titles.push_back(title);
+    }
+    HWND frame = open();
+    bool destroyed = false;
+    int shownWhenDestroyed = -1;
+    // Looks at every turn of the loop for the first records shown.
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        size_t shown = records(contentsPane(frame)).size();
+        if (destroyed || shown == 0) return;
+        shownWhenDestroyed = int(shown);
+        destroyed = VellDestroyObject(doomed);
+    });
+    display(frame, g);
+    watch.start();
+    settle();
+    watch.stop();
+    ASSERT_TRUE(destroyed);
+    EXPECT_LT(shownWhenDestroyed, 4500) << "the doomed member was resolved before it went";
+    EXPECT_EQ(texts(contentsPane(frame)), titles);
 }
 
 // While a fill runs, the panes show the wait pointer.
