@@ -1,5 +1,7 @@
-// The list operations of ExList. Nodes come zero-filled from the process heap.
+// The list operations of ExList. Nodes come from the list's own chunks (see ex_list.h).
 #include "foundation/ex_list.h"
+
+#include <sanitizer/asan_interface.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,10 +64,75 @@ void untrackEnums(ExListEnum* e, ExList* list) {
     }
 }
 
-ExListNode* newNode(ExElement element) {
-    auto* n = static_cast<ExListNode*>(std::calloc(1, sizeof(ExListNode)));
-    if (n) n->element = element;
+} // namespace
+
+// A block of nodes the list owns: the first `used` of its `capacity` nodes (which follow the header)
+// have been handed out, and are linked or on the free list. Nodes not handed out, and those on the
+// free list, are poisoned under AddressSanitizer, so a read of a freed node is still caught.
+struct ExListChunk {
+    ExListChunk* next;
+    ULONG capacity;
+    ULONG used;
+};
+
+namespace {
+
+static_assert(sizeof(ExListChunk) % alignof(ExListNode) == 0, "nodes follow the header aligned");
+
+// Small lists are the common case (a group's few members, a notification batch); a large one gets
+// chunks of 32 KiB, so a 100,000-member group makes about a hundred allocations, not 100,000.
+constexpr ULONG FIRST_CHUNK_NODES = 8;
+constexpr ULONG MAX_CHUNK_NODES = 1024;
+
+ExListNode* nodesOf(ExListChunk* c) { return reinterpret_cast<ExListNode*>(c + 1); }
+
+bool addChunk(ExList* list) {
+    ULONG capacity = list->chunks ? list->chunks->capacity * 2 : FIRST_CHUNK_NODES;
+    if (capacity > MAX_CHUNK_NODES) capacity = MAX_CHUNK_NODES;
+    auto* c = static_cast<ExListChunk*>(std::malloc(sizeof(ExListChunk) + capacity * sizeof(ExListNode)));
+    if (!c) return false;
+    *c = {list->chunks, capacity, 0};
+    ASAN_POISON_MEMORY_REGION(nodesOf(c), capacity * sizeof(ExListNode));
+    list->chunks = c;
+    return true;
+}
+
+void freeChunks(ExList* list) {
+    for (ExListChunk* c = list->chunks; c;) {
+        ExListChunk* next = c->next;
+        ASAN_UNPOISON_MEMORY_REGION(nodesOf(c), c->capacity * sizeof(ExListNode));
+        std::free(c);
+        c = next;
+    }
+    list->chunks = nullptr;
+    list->freeNodes = nullptr;
+}
+
+// A zeroed node holding element: a freed one first, else the next unused one of the newest chunk.
+ExListNode* newNode(ExList* list, ExElement element) {
+    ExListNode* n = list->freeNodes;
+    if (n) {
+        ASAN_UNPOISON_MEMORY_REGION(n, sizeof *n);
+        list->freeNodes = n->next;
+    } else {
+        if ((!list->chunks || list->chunks->used == list->chunks->capacity) && !addChunk(list)) return nullptr;
+        n = nodesOf(list->chunks) + list->chunks->used++;
+        ASAN_UNPOISON_MEMORY_REGION(n, sizeof *n);
+    }
+    *n = ExListNode{element, nullptr, nullptr, 0};
     return n;
+}
+
+// An unlinked node back to the list. The last one out gives every chunk back: an emptied list
+// holds no memory beyond its header, as before nodes came in chunks.
+void freeNode(ExList* list, ExListNode* n) {
+    if (list->count == 0) {
+        freeChunks(list);
+        return;
+    }
+    n->next = list->freeNodes;
+    list->freeNodes = n;
+    ASAN_POISON_MEMORY_REGION(n, sizeof *n);
 }
 
 void linkFirstNode(ExList* list, ExListNode* n) {
@@ -98,7 +165,7 @@ void unlinkAndFree(ExList* list, ExListNode* n) {
     if (n->prev) n->prev->next = n->next;
     if (n->next) n->next->prev = n->prev;
     if (n->removed) list->removedCount--;
-    std::free(n);
+    freeNode(list, n);
 }
 
 // While an enumeration is open the node only gets its mark, so every cursor stays valid.
@@ -150,11 +217,7 @@ BOOL ExListFree(ExList* list) {
         ExShowErrorBox("ExListFree", warning);
         result = FALSE;
     }
-    for (ExListNode* n = list->head; n;) {
-        ExListNode* next = n->next;
-        std::free(n);
-        n = next;
-    }
+    freeChunks(list);
     std::memset(list, 0, sizeof *list);
     std::free(list);
     return result;
@@ -174,7 +237,7 @@ BOOL ExListAddLast(ExList* list, ExElement element) { return ExListAddLastNode(l
 
 ExListNode* ExListAddLastNode(ExList* list, ExElement element) {
     if (!checkList(list, "ExListAddLast")) return nullptr;
-    ExListNode* n = newNode(element);
+    ExListNode* n = newNode(list, element);
     if (!n) return nullptr;
     if (!list->head) linkFirstNode(list, n);
     else linkBehind(list, list->tail, n);
@@ -183,7 +246,7 @@ ExListNode* ExListAddLastNode(ExList* list, ExElement element) {
 
 BOOL ExListAddFirst(ExList* list, ExElement element) {
     if (!checkList(list, "ExListAddFirst")) return FALSE;
-    ExListNode* n = newNode(element);
+    ExListNode* n = newNode(list, element);
     if (!n) return FALSE;
     if (!list->head) linkFirstNode(list, n);
     else linkInFront(list, list->head, n);
@@ -194,7 +257,7 @@ BOOL ExListAddAfter(ExList* list, ExElement element, ExElement reference) {
     if (!checkList(list, "ExListAddAfter")) return FALSE;
     ExListNode* ref = findLive(list, reference);
     if (!ref) return FALSE;
-    ExListNode* n = newNode(element);
+    ExListNode* n = newNode(list, element);
     if (!n) return FALSE;
     linkBehind(list, ref, n);
     return TRUE;
@@ -204,7 +267,7 @@ BOOL ExListAddBefore(ExList* list, ExElement element, ExElement reference) {
     if (!checkList(list, "ExListAddBefore")) return FALSE;
     ExListNode* ref = findLive(list, reference);
     if (!ref) return FALSE;
-    ExListNode* n = newNode(element);
+    ExListNode* n = newNode(list, element);
     if (!n) return FALSE;
     linkInFront(list, ref, n);
     return TRUE;

@@ -4,6 +4,11 @@
 // open cursor stays valid; the last ExListEndEnum unlinks and frees the marked nodes. The list never
 // owns its elements. ExDict is an ExList of key/value associations.
 //
+// Nodes are carved from chunks the list owns (a chunk twice as large as the one before, up to a
+// limit) rather than allocated one by one: a restore of many members made one heap call per node.
+// A freed node goes to the list's free list and is handed out again before a chunk is touched;
+// chunks are given back when the list holds no node any more, and by ExListFree.
+//
 // Every record a caller holds starts with a magic number; misuse shows an error box (caption
 // "Invalid List", "Invalid List Enum", ...) and the operation returns its failure result.
 // No locks: one thread at a time per list.
@@ -28,6 +33,8 @@ struct ExListNode {
     ULONG removed; // 1 = marked removed while enumerations are open
 };
 
+struct ExListChunk; // a block of nodes; see ex_list.cpp
+
 struct ExList {
     ULONG magic;        // EX_LIST_MAGIC while alive, 0 once freed
     ULONG count;        // linked nodes, marked ones included
@@ -36,6 +43,8 @@ struct ExList {
     ExListNode* head;
     ExListNode* tail;
     ExListCompareFn compare;
+    ExListChunk* chunks;    // newest first; every node of the list lies in one of them
+    ExListNode* freeNodes;  // unlinked nodes to hand out again, chained through next
 };
 
 struct ExListEnum {

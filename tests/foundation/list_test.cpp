@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,72 @@ TEST(ExList, NextAndEndEnumReportABadListAndABadEnumeratorSeparately) {
     EXPECT_EQ(list->enumCount, 1u);
     EXPECT_TRUE(ExListEndEnum(list, e));
     ExListFree(list);
+}
+
+// Nodes come from chunks of 8, 16, ... up to 1,024 nodes: sizes on both sides of those boundaries.
+// A node removed while a walk is open stays marked (never handed out again) until the walk ends;
+// after the purge the freed nodes are the ones the next additions get; an emptied list starts over.
+TEST(ExList, NodesFromChunksKeepOrderAndFreedNodesAreUsedAgainOnlyAfterThePurge) {
+    for (ExElement n : {ExElement(1), ExElement(8), ExElement(9), ExElement(24), ExElement(25), ExElement(2040),
+                        ExElement(2041), ExElement(5000)}) {
+        SCOPED_TRACE(testing::Message() << n << " elements");
+        ExList* list = ExListNew();
+        std::vector<ExListNode*> nodes;
+        V want;
+        for (ExElement i = 1; i <= n; ++i) {
+            nodes.push_back(ExListAddLastNode(list, i));
+            ASSERT_NE(nodes.back(), nullptr);
+            want.push_back(i);
+        }
+        ASSERT_EQ(std::set<ExListNode*>(nodes.begin(), nodes.end()).size(), n) << "every node its own";
+        ASSERT_EQ(elements(list), want);
+
+        // A walk halfway through; every odd element removed by its node, then new ones appended.
+        ExListEnum* e = ExListBeginEnum(list);
+        ExElement x = 0;
+        for (ExElement i = 0; i < n / 2; ++i) ASSERT_TRUE(ExListNext(list, e, &x));
+        std::set<ExListNode*> removed;
+        for (ExElement i = 0; i < n; i += 2) {
+            ASSERT_TRUE(ExListRemoveNode(list, nodes[i]));
+            removed.insert(nodes[i]);
+        }
+        V rest; // what the walk still sees: the even elements behind the cursor, then the additions
+        for (ExElement i = n / 2 + 1; i <= n; ++i)
+            if (i % 2 == 0) rest.push_back(i);
+        for (ExElement i = 0; i < 3; ++i) {
+            ExListNode* added = ExListAddLastNode(list, 100000 + i);
+            EXPECT_EQ(removed.count(added), 0u) << "a marked node is still linked";
+            rest.push_back(100000 + i);
+        }
+        V seen;
+        while (ExListNext(list, e, &x)) seen.push_back(x);
+        EXPECT_EQ(seen, rest);
+        ASSERT_TRUE(ExListEndEnum(list, e));
+        EXPECT_EQ(list->removedCount, 0u);
+
+        want.clear();
+        for (ExElement i = 2; i <= n; i += 2) want.push_back(i);
+        for (ExElement i = 0; i < 3; ++i) want.push_back(100000 + i);
+        // The purged nodes come back before any new memory is touched.
+        std::set<ExListNode*> reused;
+        for (ExElement i = 0; i < removed.size(); ++i) {
+            reused.insert(ExListAddLastNode(list, 200000 + i));
+            want.push_back(200000 + i);
+        }
+        EXPECT_EQ(reused, removed);
+        EXPECT_EQ(elements(list), want);
+        EXPECT_EQ(ExListCount(list), want.size());
+
+        // Emptied, the list gives its chunks back and fills again from nothing.
+        ASSERT_TRUE(ExListRemoveAll(list));
+        EXPECT_EQ(list->chunks, nullptr);
+        EXPECT_EQ(list->freeNodes, nullptr);
+        ExListAddFirst(list, 2);
+        ExListAddFirst(list, 1);
+        ExListAddAfter(list, 3, 2);
+        EXPECT_EQ(elements(list), (V{1, 2, 3}));
+        EXPECT_TRUE(ExListFree(list)); // chunks, linked and freed nodes alike (the sanitizer build checks)
+    }
 }
 
 TEST(ExList, ConstructorRefusesAMissingCompare) { EXPECT_EQ(ExListNewCompare(nullptr), nullptr); }
