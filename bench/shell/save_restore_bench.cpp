@@ -3,6 +3,7 @@
 // fit, the profile otherwise): the floor.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -173,8 +174,15 @@ void BM_WalkOnly(benchmark::State& state) {
 // write-ahead log, and every so many pages of log the commit that crosses the limit copies the
 // log into the database and syncs it (a checkpoint). The loop above is a mean and pays its share of
 // those; so does the floor: each of its runs is a batch of writes and reads long enough to cross
-// the limit at the larger sizes, and counts per pair. (A median of single pairs would leave the
-// checkpoints out and put the floor below what writing these bytes there costs.)
+// the limit (SQLite's default of 1,000 pages of 4 KiB) at every size, and counts per pair. (A median
+// of single pairs, or of batches too short to reach a checkpoint, would leave the checkpoints out
+// and put the floor below what writing these bytes there costs.)
+//
+// The loop's save does not write the bytes its restore read: the folder keeps the misc group the
+// emptying left, so the save holds one group more than the data put back. SQLite rewrites a value
+// of unchanged size and bytes without writing a page, so a floor that wrote the put-back bytes over
+// themselves wrote nothing at all. The floor writes what the save writes over what was there before,
+// as the loop does: the save's bytes and the put-back bytes by turns, each read back.
 void BM_SaveAndRestore(benchmark::State& state) {
     ExVantrel* f = folderOf(ULONG(state.range(0)));
     bool attr = false;
@@ -187,17 +195,22 @@ void BM_SaveAndRestore(benchmark::State& state) {
         benchmark::DoNotOptimize(f->vellSaveState());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    bool savedToAttr = false;
+    const std::vector<char> written = savedBytes(f, &savedToAttr);
+    if (written.empty() || savedToAttr != attr) return state.SkipWithError("the save went elsewhere");
     std::string path = pathOf(f);
-    std::vector<char> buffer(bytes.size() + 16);
-    constexpr int kPairs = 16;
+    std::vector<char> buffer(std::max(bytes.size(), written.size()) + 16);
+    constexpr size_t kCheckpointBytes = 1000 * 4096;
+    const int kPairs = int(std::max<size_t>(16, (kCheckpointBytes / written.size() + 2) & ~size_t(1)));
     double floor = vbench::measureFloor([&] {
                        for (int i = 0; i < kPairs; ++i) {
+                           const std::vector<char>& data = i % 2 ? bytes : written;
                            ULONG size = ULONG(buffer.size());
                            if (attr) {
-                               VellWriteAttribute(path.c_str(), "VANTREL.CONTENTLIST", bytes.data(), ULONG(bytes.size()));
+                               VellWriteAttribute(path.c_str(), "VANTREL.CONTENTLIST", data.data(), ULONG(data.size()));
                                VellReadAttribute(path.c_str(), "VANTREL.CONTENTLIST", buffer.data(), &size);
                            } else {
-                               VellPrfWriteData("HooksBench", "raw", bytes.data(), ULONG(bytes.size()));
+                               VellPrfWriteData("HooksBench", "raw", data.data(), ULONG(data.size()));
                                VellPrfQueryData("HooksBench", "raw", buffer.data(), &size);
                            }
                        }
