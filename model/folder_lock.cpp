@@ -38,9 +38,11 @@ APIRET ExGroupModel::exReleaseObjectMutexSem() {
 ULONG ExGroupModel::exAssertObjectMutexSem() {
     // Asked several times by every model method: only the owner thread is compared, which needs no
     // system call (the lock is private to the process, so the owner's process needs no check).
+    // The owner first, then (only by the owner) the count: both queries need no lock that way.
     if (!data_.folderLock) return 0;
     VellTid tid = 0;
+    if (VellQueryMutex(data_.folderLock, nullptr, &tid, nullptr) != VELL_OK || tid != VellCurrentThread()) return 0;
     ULONG count = 0;
-    if (VellQueryMutex(data_.folderLock, nullptr, &tid, &count) != VELL_OK || count == 0) return 0;
-    return tid == VellCurrentThread() ? count : 0;
+    if (VellQueryMutex(data_.folderLock, nullptr, nullptr, &count) != VELL_OK) return 0;
+    return count;
 }

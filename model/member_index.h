@@ -84,9 +84,11 @@ public:
     size_t size() const { return size_; }
 
 private:
+    // No member initialisers: a new table is value-initialised, which zeroes it in one sweep
+    // instead of constructing slot by slot.
     struct Slot {
-        HOBJECT handle = 0;
-        ExListNode* node = nullptr;
+        HOBJECT handle;
+        ExListNode* node;
     };
 
     // Fibonacci hashing: handles are often consecutive, the product spreads them over the table.

@@ -17,7 +17,6 @@ namespace {
 // initial-exec: the handler reads it, and that access must not allocate.
 __attribute__((tls_model("initial-exec"))) thread_local VellGuard* t_innermost = nullptr;
 
-std::once_flag g_installed;
 struct sigaction g_prevSegv;
 struct sigaction g_prevBus;
 
@@ -109,7 +108,9 @@ thread_local AltStack t_altStack;
 
 void VellRegisterGuard(VellGuard* guard) {
     if (!guard) return;
-    std::call_once(g_installed, install);
+    // A function-local static rather than std::call_once: its check is one load per registration.
+    static const bool installed = (install(), true);
+    (void)installed;
     t_altStack.ensure();
     guard->prev = t_innermost;
     std::atomic_signal_fence(std::memory_order_seq_cst);

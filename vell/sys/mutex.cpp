@@ -112,10 +112,12 @@ APIRET VellRequestMutex(HMTX h, ULONG timeoutMs) {
         return VELL_OK;
     }
     auto available = [&] { return mx->closed || mx->count == 0; };
-    if (timeoutMs == VELL_WAIT_FOREVER) {
-        mx->freed.wait(lk, available);
-    } else if (!mx->freed.wait_for(lk, std::chrono::milliseconds(timeoutMs), available)) {
-        return VELLERR_TIMEOUT;
+    // A free mutex is taken at once: the time-out's deadline (a clock read) only when waiting.
+    if (!available()) {
+        if (timeoutMs == VELL_WAIT_FOREVER)
+            mx->freed.wait(lk, available);
+        else if (!mx->freed.wait_for(lk, std::chrono::milliseconds(timeoutMs), available))
+            return VELLERR_TIMEOUT;
     }
     if (mx->closed) return VELLERR_INVALID_HANDLE;
     mx->owner = me;
@@ -142,6 +144,16 @@ APIRET VellReleaseMutex(HMTX h) {
 APIRET VellQueryMutex(HMTX h, VellPid* pid, VellTid* tid, ULONG* count) {
     VellMutex* mx = lookup(h);
     if (!mx) return VELLERR_INVALID_HANDLE;
+    // Without the lock when the answer cannot be torn: the owner alone is one word, and a held
+    // mutex's owner and count change only on the owner's thread, so the owner reads its own
+    // writes. (The model asks "do I hold it, how often" several times per call.)
+    const VellTid owner = mx->owner.load(std::memory_order_acquire);
+    if (!pid && (!count || owner == VellCurrentThread())) {
+        const ULONG held = mx->count.load(std::memory_order_acquire);
+        if (tid) *tid = held ? owner : 0;
+        if (count) *count = held;
+        return VELL_OK;
+    }
     std::lock_guard lk(mx->m);
     const bool held = mx->count > 0;
     if (pid) *pid = held ? VellCurrentProcess() : 0;

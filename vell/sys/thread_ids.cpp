@@ -9,7 +9,8 @@
 namespace vell::sys {
 namespace {
 std::atomic<VellTid> g_nextTid{1};
-thread_local VellTid t_tid = 0;
+// initial-exec: libvell is loaded with the program, and this is read on every lock call.
+__attribute__((tls_model("initial-exec"))) thread_local VellTid t_tid = 0;
 } // namespace
 
 VellTid allocateThreadId() {
