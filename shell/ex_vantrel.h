@@ -40,6 +40,9 @@ public:
 private:
     ExKeepAwakeLocks keepAwake_; // the locks content tracking took on the folder's objects
     std::atomic<ULONG> departures_{0};
+    // The smallest group save data the folder's attribute refused as too large, 0 before any (kept
+    // in memory only; changed and read under the folder lock by the save).
+    ULONG attrRefusedAt_ = 0;
 };
 
 // The class object of ExVantrel is an M_ExVantrel; it carries the five class-level hooks.

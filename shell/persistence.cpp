@@ -97,10 +97,10 @@ void* readSaved(ExVantrel* folder, ULONG key, ULONG* length) {
 }
 
 BOOL readSaveRecord(ExVantrel* folder, ExSaveRecord* record) {
-    BYTE bytes[EX_SAVE_RECORD_SIZE];
+    // One byte more than a record: a longer value reads that byte and is refused like a shorter one.
+    BYTE bytes[EX_SAVE_RECORD_SIZE + 1];
     ULONG size = sizeof bytes;
-    return savedSize(folder, EX_KEY_SAVE_RECORD) == sizeof bytes &&
-           folder->vellRestoreData(EX_CLASS_KEY, EX_KEY_SAVE_RECORD, bytes, &size) &&
+    return folder->vellRestoreData(EX_CLASS_KEY, EX_KEY_SAVE_RECORD, bytes, &size) &&
            ExReadSaveRecord(bytes, size, record);
 }
 
@@ -210,8 +210,15 @@ BOOL ExVantrel::vellSaveState() {
             ULONG length = 0, miscPosition = EX_NO_MISC_GROUP;
             void* data = createGroupSave(this, data_.groupList, data_.miscGroup, &length, &miscPosition);
             if (data) g.holdTemp(data, &exmodel::freeFolderMem, this);
-            // A folder with no groups writes nothing: an earlier attribute stays as it was.
-            BOOL attributeWritten = data && writeAttribute(this, path, data, length) == VELL_OK;
+            // A folder with no groups writes nothing: an earlier attribute stays as it was. Data as
+            // large as some the attribute refused for size goes straight to the profile: the file
+            // system would refuse it too, after copying it in.
+            BOOL attributeWritten = FALSE;
+            if (data && (attrRefusedAt_ == 0 || length < attrRefusedAt_)) {
+                APIRET rc = writeAttribute(this, path, data, length);
+                attributeWritten = rc == VELL_OK;
+                if (rc == VELLERR_ATTR_TOO_LARGE) attrRefusedAt_ = length;
+            }
             // Everything the transaction writes is read from the model first, and the handle asked
             // for: inside it nothing but the profile is taken and nothing can fault (a fault would
             // jump out of it with the profile held).

@@ -67,18 +67,17 @@ BOOL VellObject::vellRestoreLong(const char* classKey, ULONG key, ULONG* value) 
 
 BOOL VellObject::vellRestoreData(const char* classKey, ULONG key, void* buffer, ULONG* size) {
     if (!size) return FALSE;
+    if (buffer) {
+        // One read: a missing key answers FALSE, an empty value 0 bytes, as the size would say.
+        HOBJECT h = knownHandle(this);
+        if (!h || !classKey) return FALSE;
+        return VellPrfQueryData(stateApp(h).c_str(), stateKey(classKey, key).c_str(), buffer, size);
+    }
     std::string app, k;
     ULONG stored = 0;
     if (!findStored(this, classKey, key, &app, &k, &stored)) return FALSE;
-    if (!buffer) {
-        *size = stored;
-        return TRUE;
-    }
-    if (stored == 0) {
-        *size = 0;
-        return TRUE;
-    }
-    return VellPrfQueryData(app.c_str(), k.c_str(), buffer, size);
+    *size = stored;
+    return TRUE;
 }
 
 BOOL VellObject::vellRestoreString(const char* classKey, ULONG key, char* buffer, ULONG* size) {
