@@ -73,19 +73,24 @@ ULONG VellObject::vellQueryTitle(char* buffer, ULONG size) const {
 }
 
 BOOL VellObject::vellSetTitle(const char* title) {
-    if (!title || (vellQueryStyle() & VELL_STYLE_NORENAME)) return FALSE;
-    if (impl_->kind == ObjectKind::Abstract) {
-        std::string t(title, strnlen(title, VELL_MAX_TITLE));
-        if (t.empty()) return FALSE;
-        {
-            std::lock_guard lk(impl_->mu);
-            impl_->title = t;
-        }
-        HOBJECT h = vellQueryHandle();
-        if (h) VellPrfWriteString(objectApp(h).c_str(), "Title", t.c_str());
-        return TRUE;
+    if (!title) return FALSE;
+    if (impl_->kind != ObjectKind::Abstract) {
+        if (vellQueryStyle() & VELL_STYLE_NORENAME) return FALSE;
+        return vellfs::renameObject(this, title) ? TRUE : FALSE;
     }
-    return vellfs::renameObject(this, title) ? TRUE : FALSE;
+    std::string t(title, strnlen(title, VELL_MAX_TITLE));
+    if (t.empty()) return FALSE;
+    // The style's check and the title's write in one profile transaction (the database locked once,
+    // not twice), and TRUE only once the title is committed. The title in memory follows the commit.
+    BOOL renamed = VellPrfTransact([&] {
+        if (vellQueryStyle() & VELL_STYLE_NORENAME) return false;
+        HOBJECT h = vellQueryHandle();
+        return !h || VellPrfWriteString(objectApp(h).c_str(), "Title", t.c_str());
+    });
+    if (!renamed) return FALSE;
+    std::lock_guard lk(impl_->mu);
+    impl_->title = t;
+    return TRUE;
 }
 
 VellFolder* VellObject::vellQueryFolder() const {

@@ -77,6 +77,26 @@ TEST_F(ObjectModelTest, TitleRenamesTheObject) {
     EXPECT_EQ(VellQueryObject(p)->vellQueryTitle(), "New; name");
 }
 
+// The style's check and the title's write go together: a fixed title refuses the rename in memory
+// and in the profile alike, and freeing the title lets the next rename through.
+TEST_F(ObjectModelTest, AFixedTitleRefusesTheRenameAndKeepsTheTitle) {
+    HOBJECT p = VellCreateObject("VellProgram", "Fixed", "", VELL_DESKTOP_ID, 0);
+    ASSERT_NE(p, 0u);
+    char app[32];
+    std::snprintf(app, sizeof app, "Vell:Object:%08X", unsigned(p));
+    ULONG style = VELL_STYLE_NORENAME;
+    ASSERT_TRUE(VellPrfWriteData(app, "Style", &style, sizeof style));
+    EXPECT_FALSE(VellSetObjectData(p, "TITLE=Moved;"));
+    EXPECT_EQ(VellQueryObject(p)->vellQueryTitle(), "Fixed");
+    restart();
+    EXPECT_EQ(VellQueryObject(p)->vellQueryTitle(), "Fixed");
+    style = 0;
+    ASSERT_TRUE(VellPrfWriteData(app, "Style", &style, sizeof style));
+    EXPECT_TRUE(VellSetObjectData(p, "TITLE=Moved;"));
+    restart();
+    EXPECT_EQ(VellQueryObject(p)->vellQueryTitle(), "Moved");
+}
+
 TEST_F(ObjectModelTest, ObjectIdIsFoundThroughTheLocationTable) {
     HOBJECT h = VellCreateObject("VellFolder", "Identified", "OBJECTID=<MY_FOLDER>;", VELL_DESKTOP_ID, 0);
     ASSERT_NE(h, 0u);
