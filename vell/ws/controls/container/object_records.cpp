@@ -18,6 +18,7 @@
 #include "host/ws/queue.h"
 #include "host/ws/resource.h"
 #include "vell/ws/controls/container/cnr.h"
+#include "vell/ws/controls/container/pointer_map.h"
 #include "vell/ws/controls/container/view.h"
 #include "vell/ws/pointers.h"
 #include "vell/ws/table.h"
@@ -32,7 +33,7 @@ struct ObjectRecord {
 
 std::mutex g_m;
 std::unordered_map<HOBJECT, std::unique_ptr<ObjectRecord>> g_records;
-std::unordered_map<const VellRecordCore*, HOBJECT> g_owners;
+vell::ws::cnr::PointerMap<HOBJECT> g_owners; // record -> its object: closing a view asks it for every record
 std::unordered_map<std::string, HPOINTER> g_icons;       // by icon source, made once
 std::unordered_map<std::string, std::string> g_themeNames; // by MIME type: its theme icon, or ""
 // Handles name objects of one profile. Records made for another home (a process that started the
@@ -174,7 +175,7 @@ VellRecordCore* makeRecord(HOBJECT object) {
     rec->core.hptrIcon = iconOf(obj);
     std::lock_guard<std::mutex> lock(g_m);
     auto [it, fresh] = g_records.emplace(object, std::move(rec));
-    if (fresh) g_owners[&it->second->core] = object;
+    if (fresh) g_owners.insert(&it->second->core, object);
     return &it->second->core;
 }
 
@@ -208,8 +209,8 @@ ULONG VellQueryObjectRecords(const HOBJECT* objects, ULONG count, VellRecordCore
 
 HOBJECT VellQueryRecordObject(const VellRecordCore* record) {
     std::lock_guard<std::mutex> lock(g_m);
-    auto it = g_owners.find(record);
-    return it == g_owners.end() ? 0 : it->second;
+    const HOBJECT* owner = g_owners.find(record);
+    return owner ? *owner : 0;
 }
 
 ULONG VellQueryRecordObjects(VellRecordCore* const* records, ULONG count, HOBJECT* objects) {
@@ -217,8 +218,8 @@ ULONG VellQueryRecordObjects(VellRecordCore* const* records, ULONG count, HOBJEC
     ULONG found = 0;
     std::lock_guard<std::mutex> lock(g_m);
     for (ULONG i = 0; i < count; ++i) {
-        auto it = g_owners.find(records[i]);
-        objects[i] = it == g_owners.end() ? 0 : it->second;
+        const HOBJECT* owner = g_owners.find(records[i]);
+        objects[i] = owner ? *owner : 0;
         if (objects[i]) ++found;
     }
     return found;
