@@ -48,15 +48,25 @@ struct RecentMutex {
     std::shared_ptr<VellMutex> mutex;
 };
 constexpr int RECENT = 4;
+// Set once the thread's table is destroyed. At exit a thread's thread_local objects go before the
+// process's exit handlers run, and a handler may still use mutexes (a program ending its object
+// model at exit): from then on the live table answers and nothing is remembered.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_recentGone = false;
+struct RecentTable {
+    RecentMutex entries[RECENT];
+    ~RecentTable() { t_recentGone = true; }
+};
 // initial-exec: libvell is loaded with the program, and this is read on every call.
-__attribute__((tls_model("initial-exec"))) thread_local RecentMutex t_recent[RECENT];
+__attribute__((tls_model("initial-exec"))) thread_local RecentTable t_recent;
 __attribute__((tls_model("initial-exec"))) thread_local int t_nextRecent = 0;
 
 // The live mutex behind the handle, or NULL. The pointer stays valid while the calling thread uses
-// it: the thread's own table holds a reference.
+// it: the thread's own table holds a reference (once that table is gone, at exit, the live table's
+// reference, which only a close drops).
 VellMutex* lookup(HMTX h) {
     if (!h) return nullptr;
-    for (RecentMutex& r : t_recent) {
+    if (t_recentGone) return lookupLive(h).get();
+    for (RecentMutex& r : t_recent.entries) {
         if (r.handle != h) continue;
         if (!r.mutex->closed.load(std::memory_order_acquire)) return r.mutex.get();
         r = RecentMutex{};
@@ -64,7 +74,7 @@ VellMutex* lookup(HMTX h) {
     }
     std::shared_ptr<VellMutex> mx = lookupLive(h);
     if (!mx) return nullptr;
-    RecentMutex& slot = t_recent[t_nextRecent];
+    RecentMutex& slot = t_recent.entries[t_nextRecent];
     t_nextRecent = (t_nextRecent + 1) % RECENT;
     slot = RecentMutex{h, std::move(mx)};
     return slot.mutex.get();
@@ -96,8 +106,9 @@ APIRET VellCloseMutex(HMTX h) {
     }
     mx->freed.notify_all();
     // This thread's own entry goes at once; other threads drop theirs when they next meet it.
-    for (RecentMutex& r : t_recent)
-        if (r.handle == h) r = RecentMutex{};
+    if (!t_recentGone)
+        for (RecentMutex& r : t_recent.entries)
+            if (r.handle == h) r = RecentMutex{};
     return VELL_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "host/errors.h"
@@ -134,3 +135,24 @@ TEST(ThreadIds, DistinctPerThreadAndStable) {
 }
 
 } // namespace
+
+// A program may end its object model in an exit handler, after the thread's own thread_local
+// objects are gone: taking and closing there a mutex the thread used before must not touch them
+// (the close released a destroyed reference, and the mutex was freed twice; the sanitizer build
+// sees the freed memory read, a plain build only sometimes a corrupted heap).
+TEST(MutexAtExit, AnExitHandlerTakesAndClosesAMutexTheThreadUsedBefore) {
+    EXPECT_EXIT(
+        {
+            static HMTX m = nullptr;
+            VellCreateMutex(&m);
+            VellRequestMutex(m, VELL_NO_WAIT); // remembered by this thread
+            VellReleaseMutex(m);
+            std::atexit([] {
+                bool ok = VellRequestMutex(m, VELL_NO_WAIT) == VELL_OK && VellReleaseMutex(m) == VELL_OK &&
+                          VellCloseMutex(m) == VELL_OK && VellRequestMutex(m, VELL_NO_WAIT) == VELLERR_INVALID_HANDLE;
+                std::_Exit(ok ? 0 : 3);
+            });
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
