@@ -322,9 +322,7 @@ TEST_F(GroupViewAtScaleTwo, TheViewReadsAlikeAndShowsItsPanesTwiceAsLarge) {
         highlighted += c.blue() > 150 && c.red() < 120;
     }
     EXPECT_GT(highlighted, rh + 8) << "highlight rows " << highlighted << " for a record " << rh << " high";
-    if (const char* keep = std::getenv("VANTREL_KEEP_SHOTS"))
-        std::filesystem::copy_file(png, std::string(keep) + "/groupview_scale2.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    keepShot(png, "groupview_scale2.png");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -52,6 +53,13 @@ void stop(pid_t pid) {
 
 pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     return spawnWith(args, extraEnv, false);
+}
+
+void keepShot(const std::string& png, const std::string& name) {
+    const char* keep = std::getenv("VANTREL_KEEP_SHOTS");
+    if (!keep || !*keep) return;
+    std::filesystem::create_directories(keep);
+    std::filesystem::copy_file(png, std::string(keep) + "/" + name, std::filesystem::copy_options::overwrite_existing);
 }
 
 Xvfb::Xvfb(const XvfbOptions& options) {

@@ -13,6 +13,10 @@ namespace vtest {
 // when it could not start.
 pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
 
+// Copies a screenshot the test took to $VANTREL_KEEP_SHOTS (made when missing) as name, for a person
+// to look at; nothing when the variable is unset.
+void keepShot(const std::string& png, const std::string& name);
+
 struct XvfbOptions {
     int firstDisplay = 90;      // tests that run side by side start from different numbers
     bool windowManager = true;  // openbox; without it windows sit exactly where they were put

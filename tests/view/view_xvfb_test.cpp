@@ -86,10 +86,7 @@ TEST(GroupViewOnADisplay, TheStandardGroupsTheDraggedSplitAndOwnerDrawnShadowsAp
         EXPECT_GE(shot.width(), 600) << name;
         EXPECT_GT(colours(shot), 20u) << name << ": text and icons, not an empty field";
     }
-    if (const char* keep = std::getenv("VANTREL_KEEP_SHOTS"))
-        for (const char* name : names)
-            std::filesystem::copy_file(shots.path() + "/" + name, std::string(keep) + "/" + name,
-                                       std::filesystem::copy_options::overwrite_existing);
+    for (const char* name : names) keepShot(shots.path() + "/" + name, name);
 }
 
 // The README's main command on a display: the demo installs the class, fills the folder Vantrel with
@@ -137,9 +134,7 @@ TEST(GroupViewOnADisplay, TheDemoOpensTheVantrelFolderInItsGroupView) {
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) white += shot.pixel(x, y) == qRgb(255, 255, 255);
     EXPECT_GT(white, 40000u) << "no Group View on the screen";
-    if (const char* keep = std::getenv("VANTREL_KEEP_SHOTS"))
-        std::filesystem::copy_file(png, std::string(keep) + "/readme.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    keepShot(png, "readme.png");
 }
 
 } // namespace

@@ -109,9 +109,7 @@ TEST(ShellOnADisplay, TheShellShowsTheDesktopWithItsObjects) {
     }
     stopShell();
     EXPECT_GE(inked, 400u) << "the desktop's icons and titles";
-    if (const char* keep = std::getenv("VANTREL_KEEP_SHOTS"))
-        std::filesystem::copy_file(png, std::string(keep) + "/shell_desktop.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    vtest::keepShot(png, "shell_desktop.png");
 }
 
 } // namespace
