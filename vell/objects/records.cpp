@@ -119,6 +119,14 @@ VellRecordUseItem* recordItem(VellObject* o, HWND container) {
     return nullptr;
 }
 
+// The link to the object's note of its record in container, or NULL. Under the object's lock.
+VellUseItem** recordLinkLocked(VellObject* o, HWND container) {
+    for (VellUseItem** p = &I(o).useList; *p; p = &(*p)->next)
+        if ((*p)->type == VELL_USAGE_RECORD && reinterpret_cast<VellRecordUseItem*>(*p)->container == container)
+            return p;
+    return nullptr;
+}
+
 // Notes on the object that its record stands in container (vellCnrRemoveObject takes it back).
 void noteRecord(VellObject* o, HWND container, VellRecordCore* rec) {
     auto* item = new VellRecordUseItem{};
@@ -161,10 +169,7 @@ ULONG VellObject::vellCnrInsertObjects(HWND container, VellRecordCore* after, Ve
         {
             // Whether it is shown there already, and its handle, under one lock of the object.
             std::lock_guard lk(I(o).mu);
-            bool shown = false;
-            for (VellUseItem* u = I(o).useList; u && !shown; u = u->next)
-                shown = u->type == VELL_USAGE_RECORD && reinterpret_cast<VellRecordUseItem*>(u)->container == container;
-            if (shown) continue;
+            if (recordLinkLocked(o, container)) continue;
             h = I(o).handle;
             fileSystem = I(o).kind == ObjectKind::FileSystem;
         }
@@ -238,13 +243,11 @@ ULONG VellObject::vellCnrRemoveObjects(HWND container, VellObject* const* object
         if (!objects[i]) continue;
         // The item is found and unlinked under one lock of the object; nothing else knows it then.
         std::lock_guard lk(I(objects[i]).mu);
-        for (VellUseItem** p = &I(objects[i]).useList; *p; p = &(*p)->next) {
+        if (VellUseItem** p = recordLinkLocked(objects[i], container)) {
             auto* item = reinterpret_cast<VellRecordUseItem*>(*p);
-            if (item->use.type != VELL_USAGE_RECORD || item->container != container) continue;
             *p = item->use.next;
             recs.push_back(item->record);
             delete item;
-            break;
         }
     }
     if (recs.empty()) return 0;

@@ -19,10 +19,7 @@ size_t recordItems(VellObject* o, HWND container) {
 TEST_F(ViewsTest, ObjectsGoInAsOneInsertionInTheirOrderAndTheUnfitAreSkipped) {
     VellFolder* f = makeFolder("Batch");
     ASSERT_NE(f, nullptr);
-    VellObject* a = makeFile(f, "a.txt");
-    VellObject* b = makeFile(f, "b.txt");
-    VellObject* c = makeFile(f, "c.txt");
-    VellObject* d = makeFile(f, "d.txt");
+    auto [a, b, c, d] = makeFiles(f, {"a.txt", "b.txt", "c.txt", "d.txt"});
     ASSERT_TRUE(a && b && c && d);
     HWND client = 0;
     HWND frame = makeFrame(&client);
@@ -69,11 +66,7 @@ namespace {
 TEST_F(ViewsTest, ObjectsLeaveAsOneRemovalWithTheirNotesAndTheUnfitAreSkipped) {
     VellFolder* f = makeFolder("Leave");
     ASSERT_NE(f, nullptr);
-    VellObject* a = makeFile(f, "a.txt");
-    VellObject* b = makeFile(f, "b.txt");
-    VellObject* c = makeFile(f, "c.txt");
-    VellObject* d = makeFile(f, "d.txt");
-    VellObject* e = makeFile(f, "e.txt");
+    auto [a, b, c, d, e] = makeFiles(f, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
     ASSERT_TRUE(a && b && c && d && e);
     HWND client = 0, other = 0;
     HWND frame = makeFrame(&client);

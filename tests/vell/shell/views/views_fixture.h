@@ -3,6 +3,7 @@
 // stub that writes what it was asked to open, for tests of the shell's views.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,13 @@ protected:
         std::ofstream(in->vellQueryPath() + "/" + name) << text;
         in->vellPopulate();
         return VellQueryObjectById((in->vellQueryPath() + "/" + name).c_str());
+    }
+    // Files of one folder, in the order named; an entry is NULL when its file could not be made.
+    template <size_t N>
+    std::array<VellObject*, N> makeFiles(VellFolder* in, const char* const (&names)[N]) {
+        std::array<VellObject*, N> files{};
+        for (size_t i = 0; i < N; ++i) files[i] = makeFile(in, names[i]);
+        return files;
     }
     VellFolder* makeFolder(const char* title, VellFolder* in = nullptr) {
         std::string where = in ? in->vellQueryPath() : std::string(VELL_DESKTOP_ID);
