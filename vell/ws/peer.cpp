@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWindow>
 #include <map>
 
 #include "host/ws/frame.h"
@@ -93,24 +94,33 @@ QWidget* peerOfLocked(HWND h) {
     return w ? w->peer : nullptr;
 }
 
-void applyFrame(QWidget* widget, HWND h) {
+// The window manager's decorations for the frame's flags. A shown window's flags change in place:
+// QWidget::setWindowFlags would hide and show it again, and a window manager that sees the new map
+// before it has let go of the window after the unmap leaves the window unmapped for good.
+void applyFrameFlags(QWidget* widget, HWND h) {
+    if (!withWindow(h, false, [](Window& w) { return bool(w.frame); })) return;
     ULONG flags = VellQueryFrameFlags(h);
-    ULONG style = VellQueryWindowStyle(h);
-    if (withWindow(h, false, [](Window& w) { return bool(w.frame); })) {
-        Qt::WindowFlags want = Qt::Window | Qt::CustomizeWindowHint;
-        if (flags & VFCF_TITLEBAR) want |= Qt::WindowTitleHint;
-        if (flags & VFCF_SYSMENU) want |= Qt::WindowSystemMenuHint;
-        if (flags & (VFCF_MINBUTTON | VFCF_HIDEBUTTON)) want |= Qt::WindowMinimizeButtonHint;
-        if (flags & VFCF_MAXBUTTON) want |= Qt::WindowMaximizeButtonHint;
-        if (VellIsCloseCommandEnabled(h)) want |= Qt::WindowCloseButtonHint;
-        if (!(flags & (VFCF_TITLEBAR | VFCF_SIZEBORDER | VFCF_BORDER))) want |= Qt::FramelessWindowHint;
-        if (widget->windowFlags() != want) {
-            bool shown = widget->isVisible();
-            widget->setWindowFlags(want);
-            if (shown) widget->show();
-        }
+    Qt::WindowFlags want = Qt::Window | Qt::CustomizeWindowHint;
+    if (flags & VFCF_TITLEBAR) want |= Qt::WindowTitleHint;
+    if (flags & VFCF_SYSMENU) want |= Qt::WindowSystemMenuHint;
+    if (flags & (VFCF_MINBUTTON | VFCF_HIDEBUTTON)) want |= Qt::WindowMinimizeButtonHint;
+    if (flags & VFCF_MAXBUTTON) want |= Qt::WindowMaximizeButtonHint;
+    if (VellIsCloseCommandEnabled(h)) want |= Qt::WindowCloseButtonHint;
+    if (!(flags & (VFCF_TITLEBAR | VFCF_SIZEBORDER | VFCF_BORDER))) want |= Qt::FramelessWindowHint;
+    if (widget->windowFlags() == want) return;
+    if (widget->isVisible() && widget->windowHandle()) {
+        widget->overrideWindowFlags(want);
+        widget->windowHandle()->setFlags(want);
+    } else {
+        widget->setWindowFlags(want);
     }
+}
+
+// The frame's flags and its minimised or maximised state.
+void applyFrame(QWidget* widget, HWND h) {
+    applyFrameFlags(widget, h);
     if (!widget->isVisible()) return;
+    ULONG style = VellQueryWindowStyle(h);
     if ((style & VWS_MINIMIZED) && !widget->isMinimized())
         widget->showMinimized();
     else if (!(style & (VWS_MINIMIZED | VWS_MAXIMIZED)) && (widget->isMinimized() || widget->isMaximized()))
@@ -228,6 +238,7 @@ void syncPeer(HWND h) {
             widget->raise();
     }
     if (fresh) {
+        if (parent == HWND_DESKTOP) applyFrameFlags(widget, h); // before the map, never after it
         g_applying = true;
         widget->show();
         g_applying = false;

@@ -2,7 +2,10 @@
 // step, and input the procedure chain does not take goes to the widget natively.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QWindow>
+#include <functional>
 
 #include "log.h"
 #include "support/gui_app.h"
@@ -87,6 +90,56 @@ TEST_F(PeerTest, TheMenuServiceMakesFrameControlsWhenAFrameIsCreated) {
     VellQueryWindowPos(client, &c);
     EXPECT_EQ(m.y + m.cy, c.y);
     EXPECT_EQ(c.y + c.cy, 200);
+}
+
+// Counts the hide events of top-level widgets. A window manager that sees a window unmapped and at
+// once mapped again may leave it unmapped, so a frame's decorations must never cost a hide.
+class HideCounter : public QObject {
+  public:
+    HideCounter() { qApp->installEventFilter(this); }
+    ~HideCounter() override { qApp->removeEventFilter(this); }
+    int hides = 0;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (e->type() == QEvent::Hide && w && w->isWindow()) ++hides;
+        return false;
+    }
+};
+
+TEST_F(PeerTest, AFrameGetsItsDecorationsWithoutEverBeingHidden) {
+    HideCounter counter;
+    ULONG flags = VFCF_TITLEBAR | VFCF_SYSMENU | VFCF_SIZEBORDER | VFCF_MAXBUTTON | VFCF_MINBUTTON;
+    HWND f = VellCreateFrame(HWND_DESKTOP, 0, &flags, nullptr, "Decorated", 0, nullptr, 0, nullptr);
+    VellSetWindowPos(f, 0, 10, 10, 300, 200, VSWP_MOVE | VSWP_SIZE | VSWP_SHOW);
+    QWidget* w = vell::ws::peerOf(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Qt::WindowFlags present, absent;
+    };
+    const Step steps[] = {
+        {"first shown", [] {}, Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint,
+         Qt::FramelessWindowHint},
+        {"close command disabled", [&] { VellEnableCloseCommand(f, FALSE); }, Qt::WindowTitleHint,
+         Qt::WindowCloseButtonHint},
+        {"close command enabled again", [&] { VellEnableCloseCommand(f, TRUE); }, Qt::WindowCloseButtonHint, {}},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        vtest::runQtUntil([] { return false; }, 50);
+        EXPECT_EQ(vell::ws::peerOf(f), w) << s.what;
+        EXPECT_TRUE(w->isVisible()) << s.what;
+        EXPECT_EQ(w->windowFlags() & s.present, s.present) << s.what;
+        EXPECT_FALSE(w->windowFlags() & s.absent) << s.what;
+        if (w->windowHandle()) {
+            EXPECT_EQ(w->windowHandle()->flags(), w->windowFlags()) << s.what;
+        }
+    }
+    EXPECT_EQ(counter.hides, 0) << "a hide on the way maps the frame twice";
 }
 
 } // namespace
