@@ -33,15 +33,21 @@ struct ThreadFrame : ExGuardFrame {
 // profile.
 bool stillThere(const PopulateRequest& r) {
     const char* now = VellHomeDir();
-    return VellObjectModelActive() && now && r.home == now && VellQueryObject(r.handle) == r.folder;
+    return now && r.home == now && VellQueryObject(r.handle) == r.folder;
 }
 
 void populateThread(void* arg) {
     auto* request = static_cast<PopulateRequest*>(arg);
     if (!request->immediate) VellSleep(DEFERRED_POPULATE_MS);
-    ExVantrel* folder = stillThere(*request) ? request->folder : nullptr;
+    // Held to the end: the object model's end waits for the populate instead of freeing the folder
+    // and its objects under it.
+    bool held = VellObjectModelHold();
+    ExVantrel* folder = held && stillThere(*request) ? request->folder : nullptr;
     delete request;
-    if (!folder) return;
+    if (!folder) {
+        if (held) VellObjectModelRelease();
+        return;
+    }
     ThreadFrame f;
     ExGuarded(__LINE__, f, [&]() {
         f.hab = VellInitialize(0);
@@ -53,6 +59,7 @@ void populateThread(void* arg) {
     });
     if (f.queue) VellDestroyMsgQueue(f.queue);
     if (f.hab) VellTerminate(f.hab);
+    VellObjectModelRelease();
 }
 
 } // namespace

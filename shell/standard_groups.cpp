@@ -85,10 +85,16 @@ void standardObjectsThread(void* arg) {
     if (f.batchOpen) folder->exEndChanges();
     if (f.queue) VellDestroyMsgQueue(f.queue);
     if (f.hab) VellTerminate(f.hab);
+    VellObjectModelRelease(); // taken by the starter
 }
 
 } // namespace
 
 extern "C" APIRET ExStartStandardGroups(ExVantrel* folder) {
-    return VellStartThread(&standardObjectsThread, folder, THREAD_STACK, nullptr);
+    // Held from here, where the folder is surely there, until the thread ends: the object model's
+    // end waits for the copies instead of freeing the folder under the thread.
+    if (!VellObjectModelHold()) return VELLERR_NOT_FOUND;
+    APIRET rc = VellStartThread(&standardObjectsThread, folder, THREAD_STACK, nullptr);
+    if (rc != VELL_OK) VellObjectModelRelease();
+    return rc;
 }

@@ -15,6 +15,14 @@ void VellObjectModelTerm();
 void VellObjectModelEndForExit();
 // TRUE between Init and Term in this process.
 BOOL VellObjectModelActive();
+// A thread of its own that works on objects (a background populate) holds the model while it does,
+// so that VellObjectModelTerm does not free an object under it: Term refuses new holds, waits for
+// the holds to be released (10 s at most; failing that it ends as VellObjectModelEndForExit does,
+// leaving the objects in place) and only then writes the pending saves and frees the objects.
+// Hold answers FALSE when the model is not running or is ending; then the thread must not touch
+// any object. Every TRUE is paired with one Release.
+BOOL VellObjectModelHold();
+void VellObjectModelRelease();
 // How often the object model has started in this process (0 before the first Init). What is kept
 // by handle outside the model (the containers' object records) is checked against another home
 // only when this changes, not on every look-up: a handle names an object of the model's home.

@@ -128,5 +128,19 @@ TEST_F(ContentTest, PopulateLeavesSavedMembersWhereTheyAre) {
     EXPECT_TRUE(members(groupNamed("Also")).empty());
 }
 
+// The object model ends while a populate is under way: the end waits for it, and what it found is
+// saved (before, the folder and its objects were freed under the populate).
+TEST_F(ContentTest, AModelEndWaitsForARunningPopulateAndKeepsWhatItFound) {
+    constexpr size_t kFiles = 3000;
+    std::string path = folderPath();
+    restart([&] {
+        for (size_t i = 0; i < kFiles; ++i) std::ofstream(path + "/file" + std::to_string(i) + ".txt") << "x";
+    });
+    ASSERT_EQ(startPopulate(folder, 1), VELL_OK);
+    ASSERT_TRUE(waitFor([&] { return !members(folder->exQueryMiscGroup()).empty(); }));
+    restartWithoutSaving();
+    EXPECT_EQ(members(folder->exQueryMiscGroup()).size(), kFiles);
+}
+
 } // namespace
 } // namespace htest

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,10 @@ struct Model {
     std::unordered_set<VellObject*> all;
     std::vector<VellObject*> retired; // destroyed while held; freed when the model stops
     VellDesktop* desktop = nullptr;
+    // Threads of their own working on objects (VellObjectModelHold); the end waits for them.
+    ULONG holds = 0;
+    bool ending = false;
+    std::condition_variable holdsCv;
 };
 
 Model& model() {
@@ -536,6 +541,7 @@ APIRET VellObjectModelInit(const char* home) {
     {
         std::lock_guard lk(m.mu);
         m.active = true;
+        m.ending = false;
     }
     g_starts.fetch_add(1, std::memory_order_acq_rel);
     startSaver();
@@ -550,13 +556,46 @@ APIRET VellObjectModelInit(const char* home) {
     return VELL_OK;
 }
 
+namespace {
+// How long the end waits for threads that hold the model (a populate of 100,000 files takes a
+// fraction of this; a thread that waits for the ending thread itself would wait for ever).
+constexpr auto HOLD_WAIT = std::chrono::seconds(10);
+
+// No new hold from here on; true when every hold was let go in time.
+bool endHolds(Model& m) {
+    std::unique_lock lk(m.mu);
+    m.ending = true;
+    return m.holdsCv.wait_for(lk, HOLD_WAIT, [&] { return m.holds == 0; });
+}
+} // namespace
+
+BOOL VellObjectModelHold() {
+    Model& m = model();
+    std::lock_guard lk(m.mu);
+    if (!m.active || m.ending) return FALSE;
+    ++m.holds;
+    return TRUE;
+}
+
+void VellObjectModelRelease() {
+    Model& m = model();
+    std::lock_guard lk(m.mu);
+    if (m.holds > 0 && --m.holds == 0) m.holdsCv.notify_all();
+}
+
 void VellObjectModelTerm() {
     Model& m = model();
     {
         std::lock_guard lk(m.mu);
         if (!m.active) return;
     }
-    stopSaver(); // writes what was still pending
+    if (!endHolds(m)) {
+        // Freeing the objects under that thread would crash it: end as a process that exits does.
+        std::fprintf(stderr, "vell: a thread still works on objects; they are saved and left in place\n");
+        VellObjectModelEndForExit();
+        return;
+    }
+    stopSaver(); // writes what was still pending, including what the holds changed
     std::vector<VellObject*> objects, retired;
     {
         std::lock_guard lk(m.mu);

@@ -1,6 +1,7 @@
 // Objects: handles that survive restarts, dormancy, saved state, deferred saves, the counted lock,
 // the host object lock, per-object memory, the use list and default views.
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -335,4 +336,40 @@ TEST(ObjectModelLife, InactiveUntilStartedAndAfterStopped) {
     VellObject* none = reinterpret_cast<VellObject*>(1);
     EXPECT_EQ(VellQueryObjects(&desktop, 1, &none), 0u);
     EXPECT_EQ(none, nullptr);
+}
+
+// A thread that holds the model keeps its objects: the end refuses new holds, waits for the held
+// thread to finish with its object, and only then frees it.
+TEST(ObjectModelLife, TheEndWaitsForAThreadThatHoldsTheModel) {
+    EXPECT_FALSE(VellObjectModelHold()) << "not started";
+    ASSERT_EQ(VellObjectModelInit(nullptr), VELL_OK);
+    VellDesktop* desktop = VellQueryDesktop();
+    const std::string title = desktop->vellQueryTitle();
+    ASSERT_FALSE(title.empty());
+    ASSERT_TRUE(VellObjectModelHold());
+    std::atomic<bool> refusedWhileEnding{false}, done{false};
+    std::thread holder([&] {
+        // A new hold is refused once the end has begun; then the held object is still whole.
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            if (!VellObjectModelHold()) {
+                refusedWhileEnding = true;
+                break;
+            }
+            VellObjectModelRelease();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        done = desktop->vellQueryTitle() == title;
+        VellObjectModelRelease();
+    });
+    VellObjectModelTerm();
+    EXPECT_TRUE(refusedWhileEnding);
+    EXPECT_TRUE(done) << "the desktop was still there for the holder";
+    holder.join();
+    EXPECT_FALSE(VellObjectModelHold()) << "ended";
+    ASSERT_EQ(VellObjectModelInit(nullptr), VELL_OK);
+    EXPECT_TRUE(VellObjectModelHold()) << "started again";
+    VellObjectModelRelease();
+    VellObjectModelTerm();
 }
