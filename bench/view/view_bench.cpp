@@ -9,11 +9,13 @@
 #include <QListView>
 #include <QStringListModel>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/support/bench_host.h"
@@ -81,6 +83,35 @@ HWND openFilled(Prepared& p, size_t n) {
     return frame;
 }
 
+// Threads of this process that carry its own name: the ones it started itself (Qt names its own).
+size_t ownThreadCount() {
+    auto nameOf = [](const std::filesystem::path& dir) {
+        std::string name;
+        std::getline(std::ifstream(dir / "comm"), name);
+        return name;
+    };
+    const std::string own = nameOf("/proc/self");
+    std::error_code ec;
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec))
+        n += nameOf(it->path()) == own;
+    return n;
+}
+
+// Every open starts the folder's deferred populate, a thread that reads the folder 3 s later. A user
+// opens a view now and then; a benchmark opens hundreds a second, and their populates would pile up
+// on the CPU and the folder's lock under the opens measured after them. So a run of opens stays well
+// inside those 3 s, and the populates it started are waited for (timing paused) before anything else
+// is measured.
+constexpr int OPENS_PER_RUN = 40;
+void waitForPopulates(size_t threadsBefore) {
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    do
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (ownThreadCount() > threadsBefore && std::chrono::steady_clock::now() < giveUp);
+}
+
 void closeView(HWND frame) {
     VellDestroyWindow(frame);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -106,6 +137,7 @@ void BM_GroupViewOpenUntilLastRecordShown(benchmark::State& state) {
     size_t n = size_t(state.range(0));
     Prepared& p = folderOf(n);
     QSize paneSize;
+    const size_t threadsBefore = ownThreadCount();
     for (auto _ : state) {
         HWND frame = openFilled(p, n);
         state.PauseTiming();
@@ -113,6 +145,7 @@ void BM_GroupViewOpenUntilLastRecordShown(benchmark::State& state) {
         closeView(frame);
         state.ResumeTiming();
     }
+    waitForPopulates(threadsBefore);
     std::unique_ptr<QListView> shown;
     double floor = vbench::measureFloor([&] { shown = bareListViewShown(p.titles, paneSize); }, 3,
                                         [&] { shown.reset(); });
@@ -120,13 +153,18 @@ void BM_GroupViewOpenUntilLastRecordShown(benchmark::State& state) {
     vbench::reportRow(state, "Open a Group View on a group of 10,000 until the last record shows", floor,
                       {.ratio = 1.5});
 }
-BENCHMARK(BM_GroupViewOpenUntilLastRecordShown)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupViewOpenUntilLastRecordShown)
+    ->Arg(10000)
+    ->Iterations(OPENS_PER_RUN)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The longest time between two turns of the event loop (a 1 ms timer) while a view opens on n
 // members, fills, scrolls to the end and closes.
 void BM_GroupViewLongestStall(benchmark::State& state) {
     size_t n = size_t(state.range(0));
     Prepared& p = folderOf(n);
+    const size_t threadsBefore = ownThreadCount();
     for (auto _ : state) {
         QElapsedTimer clock;
         qint64 last = 0, longest = 0;
@@ -151,6 +189,7 @@ void BM_GroupViewLongestStall(benchmark::State& state) {
         tick.stop();
         state.SetIterationTime(double(longest) / 1e9);
     }
+    waitForPopulates(threadsBefore);
     vbench::reportRow(state,
                       n >= 100000 ? "Longest event-loop stall: open, fill, scroll and close a group of 100,000"
                                   : "Longest event-loop stall while a group of 10,000 fills",
