@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "model/model.h"
 #include "shell/library.h"
 #include "view/group_view.h"
+#include "view/handle_table.h"
 
 namespace {
 
@@ -29,11 +29,13 @@ bool inPane(HWND pane, VellRecordCore* record) {
 // The content index: persistent handle to object, for the folder's awake contents. It is built a
 // slice at a time between turns of the loop; the walk goes on from the last object indexed.
 struct ContentIndex {
-    std::unordered_map<HOBJECT, VellObject*> byHandle;
+    HandleTable byHandle;
     VellObject* last = nullptr; // the walk's last object, NULL before the first
     bool built = false;         // the walk is over (complete, or stopped without the host lock)
+    std::vector<VellObject*> slice; // one slice of the walk, with the handles of its objects
+    std::vector<HOBJECT> sliceHandles;
     void restart() {
-        byHandle.clear(); // keeps its buckets
+        byHandle.clear(); // keeps its room
         last = nullptr;
         built = false;
     }
@@ -63,12 +65,13 @@ void extendContentIndex(ExVantrel* folder, ContentIndex* index, size_t most) {
             index->built = true;
             return;
         }
-        VellObject* o = folder->vellQueryContent(index->last);
-        for (size_t k = 0; o && k < most; ++k, o = folder->vellQueryContent(o)) {
-            index->byHandle[o->vellQueryHandle()] = o;
-            index->last = o;
-        }
-        if (!o) index->built = true;
+        // The slice and its handles come in one call, under one lock of the contents.
+        index->slice.resize(most);
+        index->sliceHandles.resize(most);
+        ULONG n = folder->vellQueryContents(index->last, ULONG(most), index->slice.data(), index->sliceHandles.data());
+        for (ULONG k = 0; k < n; ++k) index->byHandle.put(index->sliceHandles[k], index->slice[k]);
+        if (n > 0) index->last = index->slice[n - 1];
+        if (n < most) index->built = true;
         g.release();
     });
 }
@@ -253,9 +256,8 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
             byHandle.clear();
             byHandleAt.clear();
             for (size_t i = next; i < end; ++i) {
-                auto it = index.byHandle.find(members[i]);
-                if (it != index.byHandle.end()) {
-                    found[i - next] = it->second;
+                if (VellObject* o = index.byHandle.find(members[i])) {
+                    found[i - next] = o;
                 } else {
                     byHandle.push_back(members[i]);
                     byHandleAt.push_back(i - next);

@@ -14,6 +14,13 @@ const char* const CARRIED_OVER[] = {"Frame", "SplitBarX"};
 // Settings no version reads any more.
 const char* const OBSOLETE[] = {"Contents", "Group", "ContentsBkgdColor", "GroupBkgdColor"};
 constexpr ULONG MIGRATE_BUFFER = 512;
+
+// Deletes a key that is there. A deletion writes the profile, and every open of a view migrates:
+// keys long gone are only looked at.
+void forget(const char* key) {
+    ULONG size = 0;
+    if (VellPrfQuerySize(EX_PROFILE_APP, key, &size)) VellPrfWriteData(EX_PROFILE_APP, key, nullptr, 0);
+}
 } // namespace
 
 void ExViewSettingKey(ExVantrel* folder, const char* name, char* key, ULONG size) {
@@ -26,16 +33,17 @@ void ExMigrateProfile(ExVantrel* folder) {
     for (const char* name : CARRIED_OVER) {
         unsigned char value[MIGRATE_BUFFER];
         ULONG size = sizeof value;
-        if (VellPrfQueryData(EX_PROFILE_APP, name, value, &size) && size > 0) {
+        if (!VellPrfQueryData(EX_PROFILE_APP, name, value, &size)) continue;
+        if (size > 0) {
             ExViewSettingKey(folder, name, key, sizeof key);
             VellPrfWriteData(EX_PROFILE_APP, key, value, size);
         }
         VellPrfWriteData(EX_PROFILE_APP, name, nullptr, 0);
     }
     for (const char* name : OBSOLETE) {
-        VellPrfWriteData(EX_PROFILE_APP, name, nullptr, 0);
+        forget(name);
         ExViewSettingKey(folder, name, key, sizeof key);
-        VellPrfWriteData(EX_PROFILE_APP, key, nullptr, 0);
+        forget(key);
     }
 }
 

@@ -51,6 +51,10 @@ public:
     // Walks the awake contents: first with prev NULL, then the next after prev; NULL at the end.
     // Callers that walk across other threads' changes hold the host object lock.
     VellObject* vellQueryContent(VellObject* prev);
+    // The same walk a slice at a time, with each object's handle: up to most objects after prev
+    // (from the first when prev is NULL) into objects, their handles into handles (0 for an object
+    // that has none), under one lock of the contents. The count; 0 at the end or when prev left.
+    ULONG vellQueryContents(VellObject* prev, ULONG most, VellObject** objects, HOBJECT* handles);
     ULONG vellQueryContentCount() const;
     // The folder's fully qualified path (as vellQueryFilename with qualified TRUE).
     BOOL vellQueryFullPath(char* buffer, ULONG size) const;

@@ -195,6 +195,21 @@ VellObject* VellFolder::vellQueryContent(VellObject* prev) {
     return contents_->next(prev);
 }
 
+ULONG VellFolder::vellQueryContents(VellObject* prev, ULONG most, VellObject** objects, HOBJECT* handles) {
+    if (!objects || !handles) return 0;
+    size_t n;
+    {
+        std::lock_guard lk(contents_->mu);
+        n = contents_->after(prev, objects, most);
+        for (size_t i = 0; i < n; ++i) handles[i] = I(objects[i]).handle.load(std::memory_order_acquire);
+    }
+    // Files not yet asked for their handle get it now, outside the contents' lock (it may write
+    // the profile).
+    for (size_t i = 0; i < n; ++i)
+        if (!handles[i]) handles[i] = objects[i]->vellQueryHandle();
+    return ULONG(n);
+}
+
 ULONG VellFolder::vellQueryContentCount() const {
     std::lock_guard lk(contents_->mu);
     return ULONG(contents_->list.size());

@@ -32,8 +32,10 @@ void assignBatch(HandleBatch& batch);
 
 struct VellObject::Impl {
     M_VellObject* cls = nullptr;
-    mutable std::mutex mu; // guards the fields below
-    HOBJECT handle = 0;    // 0 until a file-system object is first asked for it
+    mutable std::mutex mu; // guards the fields below (handle: written under it, read without it)
+    // 0 until a file-system object is first asked for it, and never changed once given: readers
+    // that find it set need no lock (a fill reads the handles of every object of a large folder).
+    std::atomic<HOBJECT> handle{0};
     ObjectKind kind = ObjectKind::Abstract;
     std::string path;       // file-system objects: the full path
     std::string title;      // abstract objects: the title; file-system objects: the file name
@@ -80,6 +82,19 @@ struct VellFolder::Contents {
         list.erase(it->second);
         members.erase(it);
         return true;
+    }
+    // Up to most objects after prev (from the first when prev is NULL) into out, in order: the
+    // count, 0 at the end or when prev left meanwhile.
+    size_t after(VellObject* prev, VellObject** out, size_t most) const {
+        auto it = list.begin();
+        if (prev) {
+            auto m = members.find(prev);
+            if (m == members.end()) return 0;
+            it = std::next(m->second);
+        }
+        size_t n = 0;
+        for (; it != list.end() && n < most; ++it) out[n++] = *it;
+        return n;
     }
     // The first (prev NULL) or the one after prev; NULL at the end or when prev left meanwhile.
     VellObject* next(VellObject* prev) const {

@@ -32,6 +32,8 @@ BOOL VellObject::vellIsInstanceOf(const char* className) const {
 }
 
 HOBJECT VellObject::vellQueryHandle() {
+    // A handle once given stays the object's: no lock for the common case.
+    if (HOBJECT h = impl_->handle.load(std::memory_order_acquire)) return h;
     std::string path;
     std::shared_ptr<HandleBatch> batch;
     {

@@ -127,6 +127,19 @@ VellUseItem** recordLinkLocked(VellObject* o, HWND container) {
     return nullptr;
 }
 
+// Links note (a record item for container) into the object's use list unless the object has a
+// note for container already: false then, and the list is unchanged. One lock, one walk.
+bool noteRecordUnlessShown(VellObject* o, HWND container, VellUseItem* note) {
+    std::lock_guard lk(I(o).mu);
+    VellUseItem** tail = &I(o).useList;
+    for (; *tail; tail = &(*tail)->next)
+        if ((*tail)->type == VELL_USAGE_RECORD && reinterpret_cast<VellRecordUseItem*>(*tail)->container == container)
+            return false;
+    note->next = nullptr;
+    *tail = note;
+    return true;
+}
+
 // Notes on the object that its record stands in container (vellCnrRemoveObject takes it back).
 void noteRecord(VellObject* o, HWND container, VellRecordCore* rec) {
     auto* item = new VellRecordUseItem{};
@@ -157,39 +170,35 @@ ULONG VellObject::vellCnrInsertObjects(HWND container, VellRecordCore* after, Ve
                                        VellRecordCore** records) {
     if (records) std::fill(records, records + count, nullptr);
     if (!container || !objects || count == 0) return 0;
-    std::vector<HOBJECT> handles;
-    std::vector<ULONG> from; // the index in objects of each handle
-    handles.reserve(count);
-    from.reserve(count);
-    for (ULONG i = 0; i < count; ++i) {
-        VellObject* o = objects[i];
-        if (!o) continue;
-        HOBJECT h = 0;
-        bool fileSystem = false;
-        {
-            // Whether it is shown there already, and its handle, under one lock of the object.
-            std::lock_guard lk(I(o).mu);
-            if (recordLinkLocked(o, container)) continue;
-            h = I(o).handle;
-            fileSystem = I(o).kind == ObjectKind::FileSystem;
-        }
-        if (!h && fileSystem) h = o->vellQueryHandle(); // a file's handle is made when first asked
-        if (h) {
-            handles.push_back(h);
-            from.push_back(i);
-        }
-    }
-    std::vector<VellRecordCore*> found(handles.size());
-    VellQueryObjectRecords(handles.data(), ULONG(handles.size()), found.data());
+    // A handle once given never changes, so it is read without the object's lock; a file's handle
+    // is made when first asked.
+    std::vector<HOBJECT> handles(count);
+    for (ULONG i = 0; i < count; ++i) handles[i] = objects[i] ? objects[i]->vellQueryHandle() : 0;
+    std::vector<VellRecordCore*> found(count);
+    VellQueryObjectRecords(handles.data(), count, found.data());
+    // Whether each object is shown there already and, when not, its note of the record, under one
+    // lock of the object: a 10,000-member fill touches every object once here instead of twice.
+    // Notes of records the container then refuses are taken back below.
     std::vector<VellRecordCore*> chain;
     std::vector<ULONG> chainFrom;
-    chain.reserve(found.size());
-    chainFrom.reserve(found.size());
-    for (size_t k = 0; k < found.size(); ++k)
-        if (found[k]) {
-            chain.push_back(found[k]);
-            chainFrom.push_back(from[k]);
-        }
+    std::vector<VellRecordUseItem*> notes;
+    chain.reserve(count);
+    chainFrom.reserve(count);
+    notes.reserve(count);
+    VellRecordUseItem* spare = nullptr;
+    for (ULONG i = 0; i < count; ++i) {
+        if (!found[i]) continue;
+        if (!spare) spare = new VellRecordUseItem{};
+        spare->use.type = VELL_USAGE_RECORD;
+        spare->container = container;
+        spare->record = found[i];
+        if (!noteRecordUnlessShown(objects[i], container, &spare->use)) continue;
+        chain.push_back(found[i]);
+        chainFrom.push_back(i);
+        notes.push_back(spare);
+        spare = nullptr;
+    }
+    delete spare;
     if (chain.empty()) return 0;
     // The records are shared by every container that shows their object: they go in as an array,
     // their links are not ours to set.
@@ -200,29 +209,40 @@ ULONG VellObject::vellCnrInsertObjects(HWND container, VellRecordCore* after, Ve
     ins.cRecordsInsert = ULONG(chain.size());
     ins.fInvalidateRecord = TRUE;
     ins.papRecords = chain.data();
-    if (!VellSendMsg(container, VCM_INSERTRECORD, 0, MPARAM(&ins))) {
-        // The container refuses a chain that names a record twice (an object named twice): the
-        // chain goes again with each record once. Repeats are rare, so they are looked for only now.
-        std::unordered_set<VellRecordCore*> seen;
-        seen.reserve(chain.size());
-        size_t out = 0;
-        for (size_t k = 0; k < chain.size(); ++k)
-            if (seen.insert(chain[k]).second) {
-                chain[out] = chain[k];
-                chainFrom[out++] = chainFrom[k];
-            }
-        if (out == chain.size()) return 0;
-        chain.resize(out);
-        chainFrom.resize(out);
-        ins.cRecordsInsert = ULONG(out);
-        ins.papRecords = chain.data();
-        if (!VellSendMsg(container, VCM_INSERTRECORD, 0, MPARAM(&ins))) return 0;
+    if (VellSendMsg(container, VCM_INSERTRECORD, 0, MPARAM(&ins))) {
+        if (records)
+            for (size_t k = 0; k < chain.size(); ++k) records[chainFrom[k]] = chain[k];
+        return ULONG(chain.size());
     }
+    // The container refuses a chain that names a record twice (two objects answering with one
+    // record): the chain goes again with each record once. Repeats are rare, so they are looked
+    // for only now.
+    std::unordered_set<VellRecordCore*> seen;
+    seen.reserve(chain.size());
+    std::vector<bool> kept(chain.size(), false);
+    std::vector<VellRecordCore*> once;
+    for (size_t k = 0; k < chain.size(); ++k)
+        if (seen.insert(chain[k]).second) {
+            kept[k] = true;
+            once.push_back(chain[k]);
+        }
+    bool inserted = false;
+    if (once.size() < chain.size()) {
+        ins.cRecordsInsert = ULONG(once.size());
+        ins.papRecords = once.data();
+        inserted = VellSendMsg(container, VCM_INSERTRECORD, 0, MPARAM(&ins)) != 0;
+    }
+    ULONG shown = 0;
     for (size_t k = 0; k < chain.size(); ++k) {
-        noteRecord(objects[chainFrom[k]], container, chain[k]);
-        if (records) records[chainFrom[k]] = chain[k];
+        if (inserted && kept[k]) {
+            if (records) records[chainFrom[k]] = chain[k];
+            ++shown;
+            continue;
+        }
+        objects[chainFrom[k]]->vellDeleteFromObjUseList(&notes[k]->use);
+        delete notes[k];
     }
-    return ULONG(chain.size());
+    return shown;
 }
 
 BOOL VellObject::vellCnrRemoveObject(HWND container) {

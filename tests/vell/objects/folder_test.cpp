@@ -2,6 +2,7 @@
 // the containing folder, abstract objects in their folder.
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "fixture.h"
 
@@ -134,6 +135,49 @@ TEST_F(ObjectModelTest, PathsAndContainingFolders) {
     EXPECT_TRUE(desktop_->vellPopulate());
     EXPECT_TRUE(titles(desktop_).count("Tool"));
     EXPECT_TRUE(titles(desktop_).count("Outer"));
+}
+
+// The walk a slice at a time gives the same objects in the same order as one at a time, with the
+// handles the objects answer (files a populate woke get theirs on the way), and stops at an object
+// that left.
+TEST_F(ObjectModelTest, ContentsInSlicesFollowTheWalkWithTheirHandles) {
+    auto* f = makeFolder("Sliced");
+    ASSERT_NE(f, nullptr);
+    std::string dir = f->vellQueryPath();
+    for (int i = 0; i < 7; ++i) writeFile(dir + "/f" + std::to_string(i));
+    ASSERT_NE(VellCreateObject("VellProgram", "Prog", "", dir.c_str(), 0), 0u);
+    ASSERT_TRUE(f->vellPopulate());
+    std::vector<VellObject*> walked;
+    for (VellObject* o = f->vellQueryContent(nullptr); o; o = f->vellQueryContent(o)) walked.push_back(o);
+    ASSERT_EQ(walked.size(), 8u);
+
+    std::vector<VellObject*> sliced;
+    std::vector<HOBJECT> handles;
+    VellObject* objects[3];
+    HOBJECT got[3];
+    VellObject* prev = nullptr;
+    while (ULONG n = f->vellQueryContents(prev, 3, objects, got)) {
+        ASSERT_LE(n, 3u);
+        sliced.insert(sliced.end(), objects, objects + n);
+        handles.insert(handles.end(), got, got + n);
+        prev = objects[n - 1];
+    }
+    EXPECT_EQ(sliced, walked);
+    for (size_t i = 0; i < sliced.size(); ++i) {
+        EXPECT_NE(handles[i], 0u) << sliced[i]->vellQueryTitle();
+        EXPECT_EQ(handles[i], sliced[i]->vellQueryHandle()) << sliced[i]->vellQueryTitle();
+        EXPECT_EQ(VellQueryObject(handles[i]), sliced[i]);
+    }
+
+    // After an object that left the contents, nothing: the caller starts again.
+    VellObject* gone = nullptr;
+    for (VellObject* o : walked)
+        if (o->vellQueryTitle() != "Prog") gone = o;
+    ASSERT_NE(gone, nullptr);
+    std::filesystem::remove(dir + "/" + gone->vellQueryTitle());
+    ASSERT_TRUE(f->vellPopulate());
+    EXPECT_EQ(f->vellQueryContents(gone, 3, objects, got), 0u); // compared, never read
+    EXPECT_EQ(f->vellQueryContents(nullptr, 3, objects, got), 3u);
 }
 
 TEST_F(ObjectModelTest, DesktopIsADirectoryUnderHomeWithItsObjectId) {

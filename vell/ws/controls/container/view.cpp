@@ -86,6 +86,7 @@ CnrView::CnrView(Cnr* c, HWND h, QWidget* parent) : QListView(parent), cnr_(c), 
 
 void CnrView::doItemsLayout() {
     if (updatesEnabled()) {
+        layoutHeld_ = false; // laid out now: nothing held is left to do
         QListView::doItemsLayout();
         return;
     }
