@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -64,19 +65,26 @@ void keepShot(const std::string& png, const std::string& name) {
 
 Xvfb::Xvfb(const XvfbOptions& options) {
     std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    // Test programs running side by side may pick the same free number; the one whose server
-    // finds the display taken ends at once, and it tries the next number (the socket it then sees
-    // would be the other program's server).
+    // Test programs running side by side may pick the same free number. The display is ours only
+    // when its lock file names our server: the other one's server ends at once, but under load it
+    // may still be running when the winner's socket appears, and taking that socket for ours ran
+    // the test on the other program's display.
     for (int n = options.firstDisplay; n < 400 && !ready_; ++n) {
         std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") || std::filesystem::exists(sock))
-            continue;
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (std::filesystem::exists(lock) || std::filesystem::exists(sock)) continue;
         display_ = n;
         pid_ = spawnWith({"Xvfb", display(), "-screen", "0", screen, "-nolisten", "tcp"}, {}, true);
-        for (int i = 0; pid_ && i < 200 && !std::filesystem::exists(sock) && running(pid_); ++i)
+        auto holder = [&] {
+            long pid = 0;
+            std::ifstream(lock) >> pid;
+            return pid_t(pid);
+        };
+        for (int i = 0; pid_ && i < 200 && running(pid_) && !(std::filesystem::exists(sock) && holder() == pid_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (pid_ && std::filesystem::exists(sock)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ready_ = pid_ && running(pid_) && std::filesystem::exists(sock);
+        ready_ = pid_ && running(pid_) && std::filesystem::exists(sock) && holder() == pid_;
+        if (ready_) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ready_ = ready_ && running(pid_);
         if (!ready_) {
             stop(pid_);
             pid_ = 0;

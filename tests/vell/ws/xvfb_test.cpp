@@ -6,11 +6,13 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 #include "support/temp_home.h"
 #include "support/xvfb.h"
@@ -52,6 +54,28 @@ TEST(XvfbDemo, AFrameWithAClientAppearsOnARealDisplay) {
     EXPECT_EQ(shot.pixelColor(40 + 60, 40 + 60), QColor(255, 0, 0));
     EXPECT_EQ(shot.pixelColor(40 + 200, 40 + 60), QColor(0, 0, 0x80));
     EXPECT_NE(shot.pixelColor(5, 5), QColor(0, 0, 0x80)); // outside the window: the bare screen
+}
+
+// Test programs side by side start their servers from the same number: each must end up with a
+// display of its own (one used to take the other's socket for its own while its server was dying).
+TEST(XvfbDemo, ServersStartedTogetherEachGetADisplayOfTheirOwn) {
+    constexpr int kServers = 4;
+    std::vector<std::unique_ptr<Xvfb>> servers(kServers);
+    std::vector<std::thread> starters;
+    for (int i = 0; i < kServers; ++i)
+        starters.emplace_back([&, i] {
+            vtest::XvfbOptions bare;
+            bare.firstDisplay = 230;
+            bare.windowManager = false;
+            servers[i] = std::make_unique<Xvfb>(bare);
+        });
+    for (auto& t : starters) t.join();
+    std::set<std::string> displays;
+    for (auto& x : servers) {
+        ASSERT_TRUE(x->ready());
+        displays.insert(x->display());
+    }
+    EXPECT_EQ(displays.size(), size_t(kServers));
 }
 
 // The controls under Xvfb with its window manager, so that the windows carry their title bars: the
