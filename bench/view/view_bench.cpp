@@ -138,6 +138,9 @@ void BM_GroupViewOpenUntilLastRecordShown(benchmark::State& state) {
     Prepared& p = folderOf(n);
     QSize paneSize;
     const size_t threadsBefore = ownThreadCount();
+    // Warm, as the floor is: the first open of a process also loads the icon theme and the MIME
+    // database once, which 40 opens would carry in their mean.
+    closeView(openFilled(p, n));
     for (auto _ : state) {
         HWND frame = openFilled(p, n);
         state.PauseTiming();
