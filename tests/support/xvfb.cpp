@@ -80,11 +80,14 @@ Xvfb::Xvfb(const XvfbOptions& options) {
             std::ifstream(lock) >> pid;
             return pid_t(pid);
         };
-        for (int i = 0; pid_ && i < 200 && running(pid_) && !(std::filesystem::exists(sock) && holder() == pid_); ++i)
+        auto ours = [&] { return running(pid_) && std::filesystem::exists(sock) && holder() == pid_; };
+        for (int i = 0; pid_ && i < 200 && running(pid_) && !ours(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ready_ = pid_ && running(pid_) && std::filesystem::exists(sock) && holder() == pid_;
-        if (ready_) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ready_ = ready_ && running(pid_);
+        ready_ = pid_ && ours();
+        if (ready_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ready_ = running(pid_);
+        }
         if (!ready_) {
             stop(pid_);
             pid_ = 0;

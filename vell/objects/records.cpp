@@ -110,21 +110,32 @@ BOOL VellObject::vellRegisterView(HWND frame, const char* viewTitle) {
 // --- records ------------------------------------------------------------------------------------------
 
 namespace {
+// Whether u is an object's note of its record in container.
+bool isRecordNote(const VellUseItem* u, HWND container) {
+    return u->type == VELL_USAGE_RECORD && reinterpret_cast<const VellRecordUseItem*>(u)->container == container;
+}
+
 VellRecordUseItem* recordItem(VellObject* o, HWND container) {
     for (VellUseItem* u = o->vellFindUseItem(VELL_USAGE_RECORD, nullptr); u;
-         u = o->vellFindUseItem(VELL_USAGE_RECORD, u)) {
-        auto* r = reinterpret_cast<VellRecordUseItem*>(u);
-        if (r->container == container) return r;
-    }
+         u = o->vellFindUseItem(VELL_USAGE_RECORD, u))
+        if (isRecordNote(u, container)) return reinterpret_cast<VellRecordUseItem*>(u);
     return nullptr;
 }
 
 // The link to the object's note of its record in container, or NULL. Under the object's lock.
 VellUseItem** recordLinkLocked(VellObject* o, HWND container) {
     for (VellUseItem** p = &I(o).useList; *p; p = &(*p)->next)
-        if ((*p)->type == VELL_USAGE_RECORD && reinterpret_cast<VellRecordUseItem*>(*p)->container == container)
-            return p;
+        if (isRecordNote(*p, container)) return p;
     return nullptr;
+}
+
+// A note that rec stands for its object in container, not yet on any use list.
+VellRecordUseItem* newRecordNote(HWND container, VellRecordCore* rec) {
+    auto* item = new VellRecordUseItem{};
+    item->use.type = VELL_USAGE_RECORD;
+    item->container = container;
+    item->record = rec;
+    return item;
 }
 
 // Links note (a record item for container) into the object's use list unless the object has a
@@ -133,8 +144,7 @@ bool noteRecordUnlessShown(VellObject* o, HWND container, VellUseItem* note) {
     std::lock_guard lk(I(o).mu);
     VellUseItem** tail = &I(o).useList;
     for (; *tail; tail = &(*tail)->next)
-        if ((*tail)->type == VELL_USAGE_RECORD && reinterpret_cast<VellRecordUseItem*>(*tail)->container == container)
-            return false;
+        if (isRecordNote(*tail, container)) return false;
     note->next = nullptr;
     *tail = note;
     return true;
@@ -142,11 +152,7 @@ bool noteRecordUnlessShown(VellObject* o, HWND container, VellUseItem* note) {
 
 // Notes on the object that its record stands in container (vellCnrRemoveObject takes it back).
 void noteRecord(VellObject* o, HWND container, VellRecordCore* rec) {
-    auto* item = new VellRecordUseItem{};
-    item->use.type = VELL_USAGE_RECORD;
-    item->container = container;
-    item->record = rec;
-    o->vellAddToObjUseList(&item->use);
+    o->vellAddToObjUseList(&newRecordNote(container, rec)->use);
 }
 } // namespace
 
@@ -185,20 +191,17 @@ ULONG VellObject::vellCnrInsertObjects(HWND container, VellRecordCore* after, Ve
     chain.reserve(count);
     chainFrom.reserve(count);
     notes.reserve(count);
-    VellRecordUseItem* spare = nullptr;
     for (ULONG i = 0; i < count; ++i) {
         if (!found[i]) continue;
-        if (!spare) spare = new VellRecordUseItem{};
-        spare->use.type = VELL_USAGE_RECORD;
-        spare->container = container;
-        spare->record = found[i];
-        if (!noteRecordUnlessShown(objects[i], container, &spare->use)) continue;
+        VellRecordUseItem* note = newRecordNote(container, found[i]);
+        if (!noteRecordUnlessShown(objects[i], container, &note->use)) {
+            delete note; // shown there already (rare)
+            continue;
+        }
         chain.push_back(found[i]);
         chainFrom.push_back(i);
-        notes.push_back(spare);
-        spare = nullptr;
+        notes.push_back(note);
     }
-    delete spare;
     if (chain.empty()) return 0;
     // The records are shared by every container that shows their object: they go in as an array,
     // their links are not ours to set.
