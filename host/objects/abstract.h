@@ -56,12 +56,14 @@ public:
 class M_VellProgram : public M_VellAbstract {
 public:
     using M_VellAbstract::M_VellAbstract;
+    BOOL vellclsQueryDefaultHelp(ULONG* panel, char* library) override;
     const char* vellclsQueryTitle() override;
     ULONG vellclsQueryDefaultView() override;
 };
 class M_VellShadow : public M_VellAbstract {
 public:
     using M_VellAbstract::M_VellAbstract;
+    BOOL vellclsQueryDefaultHelp(ULONG* panel, char* library) override;
     const char* vellclsQueryTitle() override;
     ULONG vellclsQueryStyle() override;
 };

@@ -74,6 +74,20 @@ constexpr ULONG VELL_CLSSTYLE_ABSTRACT = 0x0008;     // instances live in the pr
 constexpr ULONG VELL_CLSSTYLE_FOLDER = 0x0010;       // instances hold contents
 
 // The class object. One per class; never destroyed while the process runs.
+// The host's help library (found on VELL_LIBPATH or beside the shell's programs) and its panels.
+inline constexpr const char* VELL_HELP_LIBRARY = "VELL.HLP";
+enum : ULONG {
+    VELL_HELP_INDEX = 1,    // the help index: the desktop, menus, drag and drop
+    VELL_HELP_USING = 2,    // how the help window works
+    VELL_HELP_KEYS = 3,     // the keys of folders and the desktop
+    VELL_HELP_FOLDER = 10,  // one panel per class of the host
+    VELL_HELP_DESKTOP = 11,
+    VELL_HELP_DATAFILE = 12,
+    VELL_HELP_PROGRAM = 13,
+    VELL_HELP_SHADOW = 14,
+    VELL_HELP_OBJECT = 20,  // any other object
+};
+
 class M_VellObject {
 public:
     // parent may be NULL only for VellObject itself. metaclass is the class object describing this
@@ -105,7 +119,8 @@ public:
     virtual const char* vellclsQueryTitle();
     // Fills info (when not NULL) and returns sizeof(VellIconInfo) in every case.
     virtual ULONG vellclsQueryIconData(VellIconInfo* info);
-    // library: at least VELL_MAX_PATH bytes. FALSE when the class has no help.
+    // library: at least VELL_MAX_PATH bytes. FALSE when the class has no help. The host's classes
+    // answer with their panel of the host's help library (VELL_HELP_LIBRARY).
     virtual BOOL vellclsQueryDefaultHelp(ULONG* panel, char* library);
     virtual ULONG vellclsQueryDefaultView();
     virtual ULONG vellclsQueryStyle();
@@ -115,6 +130,10 @@ public:
 
     // Creates an uninitialised instance through the factory (NULL for none). Object-model use.
     VellObject* vellNewInstance();
+
+protected:
+    // A host class's help: panel of VELL_HELP_LIBRARY, written as vellclsQueryDefaultHelp answers.
+    static BOOL vellHostHelp(ULONG hostPanel, ULONG* panel, char* library);
 
 private:
     struct Impl;

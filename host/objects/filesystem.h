@@ -110,6 +110,7 @@ public:
 class M_VellDataFile : public M_VellFileSystem {
 public:
     using M_VellFileSystem::M_VellFileSystem;
+    BOOL vellclsQueryDefaultHelp(ULONG* panel, char* library) override;
     const char* vellclsQueryTitle() override;
     ULONG vellclsQueryIconData(VellIconInfo* info) override;
     ULONG vellclsQueryDefaultView() override;
@@ -117,6 +118,7 @@ public:
 class M_VellFolder : public M_VellFileSystem {
 public:
     using M_VellFileSystem::M_VellFileSystem;
+    BOOL vellclsQueryDefaultHelp(ULONG* panel, char* library) override;
     const char* vellclsQueryTitle() override;
     ULONG vellclsQueryIconData(VellIconInfo* info) override;
     ULONG vellclsQueryDefaultView() override;
@@ -127,6 +129,7 @@ public:
 class M_VellDesktop : public M_VellFolder {
 public:
     using M_VellFolder::M_VellFolder;
+    BOOL vellclsQueryDefaultHelp(ULONG* panel, char* library) override;
     const char* vellclsQueryTitle() override;
     ULONG vellclsQueryStyle() override;
 };

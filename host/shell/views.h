@@ -75,6 +75,10 @@ enum : USHORT {
     VELL_MI_WINDOWLIST = 0x7106, // in the Window submenu: every open view (VellOpenWindowList)
     VELL_MI_CLOSE = 32772,       // close the view the menu was raised in
     VELL_MI_HELPINDEX = 32787,   // the shell's help index
+    // The Help menu of a view with a menu bar, passed to the host's frame procedure as commands.
+    VELL_MI_HELPUSING = 601,     // how the help window works
+    VELL_MI_HELPGENERAL = 602,   // what the view is: its object's help
+    VELL_MI_HELPKEYS = 603,      // the keys
 };
 // The Open submenu's item for a view id.
 constexpr USHORT VellOpenItemId(ULONG view) { return USHORT(0x7000 + view); }

@@ -1,8 +1,8 @@
 // The Group View as a screen reader and a keyboard user meet it: a real shell on a private X display
 // with its window manager, a private session bus with the accessibility bus, and the folder Vantrel
 // with its six standard groups. Everything is read through AT-SPI (support/atspi.h) and every key
-// comes from the X test extension, as from a keyboard.
-#include <dlfcn.h>
+// comes from the X test extension, as from a keyboard (support/xinput.h).
+#include <X11/keysym.h>
 
 #include <QImage>
 #include <algorithm>
@@ -18,70 +18,18 @@
 #include "host/client.h"
 #include "support/atspi.h"
 #include "support/gui_app.h"
+#include "support/xinput.h"
 #include "support/xvfb.h"
 #include "vantrel_fixture.h"
 
 namespace vtest {
 namespace {
 
-// Keys pressed on the display through the X test extension (the libraries are loaded by name, so
-// the test builds without their headers).
-class Keyboard {
-  public:
-    explicit Keyboard(const std::string& display) {
-        x11_ = dlopen("libX11.so.6", RTLD_NOW);
-        xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!x11_ || !xtst_) return;
-        auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11_, "XOpenDisplay"));
-        keycode_ = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11_, "XKeysymToKeycode"));
-        flush_ = reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XFlush"));
-        close_ = reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XCloseDisplay"));
-        key_ = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent"));
-        if (open && keycode_ && flush_ && close_ && key_) display_ = open(display.c_str());
-    }
-    ~Keyboard() {
-        if (display_) close_(display_);
-        if (xtst_) dlclose(xtst_);
-        if (x11_) dlclose(x11_);
-    }
-    bool ready() const { return display_ != nullptr; }
-    // Presses and releases a key (an X keysym), with a modifier key (a keysym, 0 for none) held.
-    void press(unsigned long keysym, unsigned long modifier = 0) {
-        unsigned held = modifier ? keycode_(display_, modifier) : 0;
-        unsigned code = keycode_(display_, keysym);
-        if (held) key_(display_, held, 1, 0);
-        key_(display_, code, 1, 0);
-        key_(display_, code, 0, 0);
-        if (held) key_(display_, held, 0, 0);
-        flush_(display_);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-
-  private:
-    void* x11_ = nullptr;
-    void* xtst_ = nullptr;
-    void* display_ = nullptr;
-    unsigned char (*keycode_)(void*, unsigned long) = nullptr;
-    int (*flush_)(void*) = nullptr;
-    int (*close_)(void*) = nullptr;
-    int (*key_)(void*, unsigned, int, unsigned long) = nullptr;
-};
-
-constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d, kF10 = 0xffc7, kMenu = 0xff67, kEscape = 0xff1b,
-                        kShift = 0xffe1, kAlt = 0xffe9, kLetterV = 0x76;
+constexpr unsigned long kDown = XK_Down, kReturn = XK_Return, kF10 = XK_F10, kMenu = XK_Menu, kEscape = XK_Escape,
+                        kLetterV = XK_v;
 
 // Side by side with the other display tests (90 and 140 up).
 constexpr int kFirstDisplay = 190;
-
-template <class Pred>
-bool waitUntil(Pred pred, int ms = 20000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
-}
 
 std::vector<std::string> toStd(const std::vector<QString>& names) {
     std::vector<std::string> out;
@@ -113,7 +61,7 @@ class GroupViewAccess : public VantrelShell {
         });
         client = std::make_unique<AtspiClient>();
         ASSERT_TRUE(client->connected()) << client->error().toStdString();
-        keys = std::make_unique<Keyboard>(x->display());
+        keys = std::make_unique<XInput>(x->display());
         ASSERT_TRUE(keys->ready()) << "no X test extension (libxtst6)";
 
         // The first Group View of a profile opens behind the product information, a modal box the
@@ -132,7 +80,7 @@ class GroupViewAccess : public VantrelShell {
         // shows), again should the first press have gone to the window before it.
         for (int i = 0; box.valid() && opened < 0 && i < 10; ++i) {
             waitUntil([&] { return client->hasState(box, ATSPI_STATE_ACTIVE); }, 3000);
-            keys->press(kReturn);
+            keys->key(kReturn);
             waitUntil([&] { return opened >= 0; }, 2000);
         }
         open.join();
@@ -186,7 +134,7 @@ class GroupViewAccess : public VantrelShell {
     std::unique_ptr<Xvfb> x;
     std::unique_ptr<AccessibilityBus> bus;
     std::unique_ptr<AtspiClient> client;
-    std::unique_ptr<Keyboard> keys;
+    std::unique_ptr<XInput> keys;
     AtspiNode view, groupPane, contentsPane;
     std::string boxTitle;
 };
@@ -207,13 +155,13 @@ TEST_F(GroupViewAccess, AScreenReaderReadsTheGroupsAndFollowsTheKeyboard) {
     EXPECT_TRUE(client->description(records[0]).contains("open")) << client->description(records[0]).toStdString();
 
     // Down selects the next group, Enter shows its contents.
-    keys->press(kDown);
+    keys->key(kDown);
     ASSERT_TRUE(waitUntil([&] {
         auto s = selectedGroups();
         return s.size() == 1 && client->name(s[0]).toStdString() == titles[1];
     })) << "Down did not select " << titles[1];
     EXPECT_TRUE(client->hasState(records[1], ATSPI_STATE_FOCUSED));
-    keys->press(kReturn);
+    keys->key(kReturn);
     std::vector<std::string> members = memberTitles(titles[1]);
     ASSERT_FALSE(members.empty());
     EXPECT_TRUE(waitUntil([&] { return toStd(client->childNames(contentsPane)) == members; }))
@@ -231,12 +179,13 @@ TEST_F(GroupViewAccess, AScreenReaderReadsTheGroupsAndFollowsTheKeyboard) {
     auto menuItem = [&](const AtspiNode& n) { return client->role(n) == ATSPI_ROLE_MENU_ITEM; };
     struct Case {
         const char* name;
-        unsigned long keysym, modifier;
-    } cases[] = {{"Shift+F10", kF10, kShift}, {"the context-menu key", kMenu, 0}};
+        unsigned long keysym;
+        unsigned mods;
+    } cases[] = {{"Shift+F10", kF10, kShiftMod}, {"the context-menu key", kMenu, kNoMods}};
     std::vector<std::string> first;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        keys->press(k.keysym, k.modifier);
+        keys->key(k.keysym, k.mods);
         AtspiNode item = client->waitForFocus(menuItem, 10000);
         ASSERT_TRUE(item.valid()) << "no pop-up menu item got the focus";
         AtspiNode menu = client->parent(item);
@@ -249,13 +198,13 @@ TEST_F(GroupViewAccess, AScreenReaderReadsTheGroupsAndFollowsTheKeyboard) {
         for (const std::string& item : items) EXPECT_EQ(item.find_first_of("~&"), std::string::npos) << item;
         if (first.empty()) first = items;
         EXPECT_EQ(items, first);
-        keys->press(kEscape);
+        keys->key(kEscape);
         EXPECT_TRUE(waitUntil([&] { return !client->hasState(menu, ATSPI_STATE_SHOWING); }, 5000));
     }
 
     // The menu bar by its mnemonics: Alt+V opens "View" (the bar's item has the focus first, then
     // the first item of the pull-down).
-    keys->press(kLetterV, kAlt);
+    keys->key(kLetterV, kAltMod);
     AtspiNode item = client->waitForFocus([&](const AtspiNode& n) {
         return menuItem(n) && client->role(client->parent(n)) != ATSPI_ROLE_MENU_BAR;
     }, 10000);
@@ -264,8 +213,8 @@ TEST_F(GroupViewAccess, AScreenReaderReadsTheGroupsAndFollowsTheKeyboard) {
     for (const char* expected : {"Sort groups", "Select", "Refresh now"})
         EXPECT_NE(std::find(items.begin(), items.end(), expected), items.end())
             << expected << " in " << ::testing::PrintToString(items);
-    keys->press(kEscape);
-    keys->press(kEscape);
+    keys->key(kEscape);
+    keys->key(kEscape);
 }
 
 // The same view at twice the size: what the screen reader reads is unchanged, the records lie inside
@@ -294,8 +243,8 @@ TEST_F(GroupViewAtScaleTwo, TheViewReadsAlikeAndShowsItsPanesTwiceAsLarge) {
         EXPECT_TRUE(rx >= px && ry >= py && rx + rw <= px + pw && ry + rh <= py + ph)
             << client->name(r).toStdString() << " lies outside its pane";
     }
-    keys->press(kDown);
-    keys->press(kReturn);
+    keys->key(kDown);
+    keys->key(kReturn);
     std::vector<std::string> members = memberTitles(titles[1]);
     ASSERT_TRUE(waitUntil([&] { return toStd(client->childNames(contentsPane)) == members; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(800));

@@ -99,18 +99,15 @@ TEST_F(FolderMenusTest, HelpOnThePanesShowsTheirPanelsAndOnAnObjectItsOwn) {
     EXPECT_EQ(VellQueryHelpPanel(), 17920u);
     VellSendMsg(frame, VM_CONTROL, VellMpFromShorts(USHORT(VFID_CLIENT), VCN_HELP), 0);
     EXPECT_EQ(VellQueryHelpPanel(), 32776u);
+    // An object of the host's: its class's panel of the host's help, and no report of a fault.
     ULONG panel = 0;
     char library[260] = "";
-    bool hasHelp = x->vellQueryDefaultHelp(&panel, library);
+    ASSERT_TRUE(x->vellQueryDefaultHelp(&panel, library));
     boxes->clear();
     VellSendMsg(frame, VM_CONTROL, VellMpFromShorts(USHORT(VFID_CLIENT), VCN_HELP), MPARAM(objectRecord(x)));
-    if (hasHelp) {
-        EXPECT_EQ(boxes->count(), 0u);
-    } else {
-        // No default help for the object: reported, and nothing else is shown.
-        EXPECT_EQ(boxes->count(), 1u);
-        EXPECT_EQ(VellQueryHelpPanel(), 32776u);
-    }
+    EXPECT_EQ(boxes->count(), 0u);
+    EXPECT_EQ(VellQueryHelpPanel(), panel);
+    EXPECT_NE(panel, 32776u);
 }
 
 TEST_F(FolderMenusTest, ObjectsDroppedOnTheFolderJoinTheMiscGroup) {

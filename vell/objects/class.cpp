@@ -93,10 +93,14 @@ ULONG M_VellObject::vellclsQueryIconData(VellIconInfo* info) {
     return sizeof(VellIconInfo);
 }
 
+BOOL M_VellObject::vellHostHelp(ULONG hostPanel, ULONG* panel, char* library) {
+    if (panel) *panel = hostPanel;
+    if (library) std::snprintf(library, VELL_MAX_PATH, "%s", VELL_HELP_LIBRARY);
+    return TRUE;
+}
+
 BOOL M_VellObject::vellclsQueryDefaultHelp(ULONG* panel, char* library) {
-    if (panel) *panel = 0;
-    if (library) library[0] = '\0';
-    return FALSE;
+    return vellHostHelp(VELL_HELP_OBJECT, panel, library);
 }
 
 ULONG M_VellObject::vellclsQueryDefaultView() { return VELL_OPEN_SETTINGS; }

@@ -160,3 +160,19 @@ const char* M_VellShadow::vellclsQueryTitle() { return "Shadow"; }
 ULONG M_VellShadow::vellclsQueryStyle() {
     return M_VellAbstract::vellclsQueryStyle() | VELL_CLSSTYLE_NEVERSHADOW | VELL_CLSSTYLE_NEVERTEMPLATE;
 }
+
+BOOL M_VellDataFile::vellclsQueryDefaultHelp(ULONG* panel, char* library) {
+    return vellHostHelp(VELL_HELP_DATAFILE, panel, library);
+}
+BOOL M_VellFolder::vellclsQueryDefaultHelp(ULONG* panel, char* library) {
+    return vellHostHelp(VELL_HELP_FOLDER, panel, library);
+}
+BOOL M_VellDesktop::vellclsQueryDefaultHelp(ULONG* panel, char* library) {
+    return vellHostHelp(VELL_HELP_DESKTOP, panel, library);
+}
+BOOL M_VellProgram::vellclsQueryDefaultHelp(ULONG* panel, char* library) {
+    return vellHostHelp(VELL_HELP_PROGRAM, panel, library);
+}
+BOOL M_VellShadow::vellclsQueryDefaultHelp(ULONG* panel, char* library) {
+    return vellHostHelp(VELL_HELP_SHADOW, panel, library);
+}

@@ -261,8 +261,14 @@ BOOL VellObject::vellRestoreState(ULONG) {
 }
 
 // The views the shell shows itself (a folder's contents, a settings window).
-HWND VellObject::vellOpen(HWND, ULONG view, MPARAM) {
-    if (view == VELL_OPEN_DEFAULT) view = vellQueryDefaultView();
+HWND VellObject::vellOpen(HWND container, ULONG view, MPARAM param) {
+    // The default view is asked of the object's own class again once known: a class with a view
+    // of its own passes the views it does not know to its parent, the default among them, and
+    // would otherwise never be asked to open its own default view.
+    if (view == VELL_OPEN_DEFAULT) {
+        view = vellQueryDefaultView();
+        return view != VELL_OPEN_DEFAULT ? vellOpen(container, view, param) : 0;
+    }
     OpenHostView open = openHostView();
     return open ? open(this, view) : 0;
 }

@@ -401,17 +401,28 @@ bool objectMenuHelp(HWND frame, USHORT id) {
     }
     VellObject* o = VellQueryObject(h);
     if (o && id != VELL_MI_HELPINDEX && o->vellMenuItemHelpSelected(id)) return true;
-    // The shell's own help: its index panel, beside the libraries (found on VELL_LIBPATH, or
-    // where the shell is installed or built).
-    if (VellShowHelpPanel(nullptr, "VELL.HLP", 1) == 0) return true;
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return false;
-    std::string bin(self, size_t(n));
-    bin = bin.substr(0, bin.rfind('/'));
-    for (const char* rel : {"/../lib/vell/VELL.HLP", "/../lib/VELL.HLP"})
-        if (VellShowHelpPanel(nullptr, (bin + rel).c_str(), 1) == 0) return true;
-    return false;
+    return VellShowHelpPanel(nullptr, VELL_HELP_LIBRARY, VELL_HELP_INDEX) == 0;
+}
+
+bool objectHelp(VellObject* o) {
+    // A class library's own panel, or the host's for its classes; the index should neither show.
+    ULONG panel = 0;
+    char library[VELL_MAX_PATH] = "";
+    if (o && o->vellQueryDefaultHelp(&panel, library) && VellShowHelpPanel(nullptr, library, panel) == 0) return true;
+    return VellShowHelpPanel(nullptr, VELL_HELP_LIBRARY, VELL_HELP_INDEX) == 0;
+}
+
+bool helpCommand(HWND frame, USHORT id) {
+    switch (id) {
+    case VELL_MI_HELPUSING:
+        return VellShowHelpPanel(nullptr, VELL_HELP_LIBRARY, VELL_HELP_USING) == 0;
+    case VELL_MI_HELPKEYS:
+        return VellShowHelpPanel(nullptr, VELL_HELP_LIBRARY, VELL_HELP_KEYS) == 0;
+    case VELL_MI_HELPGENERAL:
+        return objectHelp(VellQueryViewObject(frame)); // what the view shows
+    default:
+        return false;
+    }
 }
 
 } // namespace vell::shell

@@ -308,7 +308,13 @@ Answer<HOBJECT> createFromTemplate(const std::string& templ, const std::string& 
 
 Answer<HWND> openView(VellObject* object, ULONG view) {
     Answer<HWND> a;
+    ULONG asked = view == VELL_OPEN_DEFAULT ? object->vellQueryDefaultView() : view;
     a.value = object->vellOpen(0, view, 0);
+    // Running an object hands it to a program of its own, so no window of ours is its success;
+    // any other view that did not open is a failure the caller must hear of.
+    if (!a.value && asked != VELL_OPEN_RUNNING)
+        return refuse<HWND>(VELLERR_SHELL_FAILED, "view " + std::to_string(asked) + " of " + object->vellQueryTitle() +
+                                                      " did not open");
     return a;
 }
 

@@ -59,6 +59,12 @@ MRESULT control(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         openObject(o, VELL_OPEN_DEFAULT);
         return 0;
     }
+    case VCN_HELP: {
+        // F1: help on the record's object, or on the folder the view shows.
+        auto* r = reinterpret_cast<VellRecordCore*>(mp2);
+        objectHelp(r ? VellQueryObject(VellQueryRecordObject(r)) : vellmodel::viewObject(frame));
+        return 0;
+    }
     case VCN_CONTEXTMENU:
         if (popUpObjectMenu(frame, client, reinterpret_cast<VellRecordCore*>(mp2))) return 0;
         break;
@@ -97,7 +103,7 @@ MRESULT viewFrameProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (viewFrameKey(frame, mp1, mp2)) return TRUE;
         break;
     case VM_COMMAND:
-        if (objectMenuCommand(frame, VellMpLoShort(mp1))) return 0;
+        if (objectMenuCommand(frame, VellMpLoShort(mp1)) || helpCommand(frame, VellMpLoShort(mp1))) return 0;
         break;
     case VM_HELP:
         if (objectMenuHelp(frame, VellMpLoShort(mp1))) return 0;

@@ -43,6 +43,21 @@ ULONG buttonBase(Qt::MouseButton b) {
     }
 }
 
+// A Qt mouse event as the host message it is, delivered at pos (the peer's coordinates); false
+// for buttons the host has no message for.
+bool mouseToHost(HWND h, const QMouseEvent& me, QPointF pos, MRESULT& result) {
+    ULONG msg = VM_MOUSEMOVE;
+    if (me.type() != QEvent::MouseMove) {
+        ULONG base = buttonBase(me.button());
+        if (!base) return false;
+        msg = base + (me.type() == QEvent::MouseButtonPress     ? 0
+                      : me.type() == QEvent::MouseButtonRelease ? 1
+                                                                : 2);
+    }
+    result = deliverMouse(h, msg, LONG(pos.x()), LONG(pos.y()), vkfFromModifiers(me.modifiers()));
+    return true;
+}
+
 class Bridge : public QObject {
   public:
     bool eventFilter(QObject* obj, QEvent* ev) override {
@@ -55,20 +70,12 @@ class Bridge : public QObject {
         switch (ev->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick: {
-            auto* me = static_cast<QMouseEvent*>(ev);
-            ULONG base = buttonBase(me->button());
-            if (!base) return false;
-            ULONG msg = base + (ev->type() == QEvent::MouseButtonPress     ? 0
-                                : ev->type() == QEvent::MouseButtonRelease ? 1
-                                                                           : 2);
-            return answer(deliverMouse(h, msg, LONG(me->position().x()), LONG(me->position().y()),
-                                       vkfFromModifiers(me->modifiers())));
-        }
+        case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove: {
             auto* me = static_cast<QMouseEvent*>(ev);
-            return answer(deliverMouse(h, VM_MOUSEMOVE, LONG(me->position().x()), LONG(me->position().y()),
-                                       vkfFromModifiers(me->modifiers())));
+            MRESULT r = 0;
+            if (!mouseToHost(h, *me, me->position(), r)) return false;
+            return answer(r);
         }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
@@ -141,6 +148,15 @@ class Bridge : public QObject {
 };
 
 } // namespace
+
+bool deliverPeerMouse(QWidget* peer, const QMouseEvent& e, QPointF local) {
+    HWND h = windowOfPeer(peer);
+    if (!h || !VellIsWindow(h)) return false;
+    MRESULT r = 0;
+    if (!mouseToHost(h, e, local, r)) return false;
+    g_lastResult = r;
+    return r != 0;
+}
 
 QtOnlyKeys::QtOnlyKeys() { ++g_qtOnlyKeys; }
 QtOnlyKeys::~QtOnlyKeys() { --g_qtOnlyKeys; }

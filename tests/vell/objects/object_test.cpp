@@ -303,11 +303,28 @@ TEST_F(ObjectModelTest, DefaultViewAndHelp) {
     EXPECT_EQ(o->vellQueryDefaultView(), 0x6501u);
     restart();
     EXPECT_EQ(VellQueryObject(h)->vellQueryDefaultView(), 0x6501u);
-    ULONG panel = 5;
-    char lib[VELL_MAX_PATH] = "x";
-    EXPECT_FALSE(VellQueryObject(h)->vellQueryDefaultHelp(&panel, lib));
-    EXPECT_EQ(panel, 0u);
-    EXPECT_STREQ(lib, "");
+    // Every class of the host has its panel in the host's help library.
+    struct Case {
+        const char* cls;
+        ULONG panel;
+    } cases[] = {{"VellFolder", VELL_HELP_FOLDER}, {"VellDataFile", VELL_HELP_DATAFILE},
+                 {"VellProgram", VELL_HELP_PROGRAM}, {"VellShadow", VELL_HELP_SHADOW},
+                 {"VellAbstract", VELL_HELP_OBJECT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        ULONG panel = 5;
+        char lib[VELL_MAX_PATH] = "x";
+        EXPECT_TRUE(VellFindClass(c.cls)->vellclsQueryDefaultHelp(&panel, lib));
+        EXPECT_EQ(panel, c.panel);
+        EXPECT_STREQ(lib, VELL_HELP_LIBRARY);
+    }
+    ULONG panel = 0;
+    char lib[VELL_MAX_PATH] = "";
+    EXPECT_TRUE(VellQueryObject(h)->vellQueryDefaultHelp(&panel, lib));
+    EXPECT_EQ(panel, VELL_HELP_FOLDER);
+    ULONG deskPanel = 0;
+    EXPECT_TRUE(VellQueryDesktop()->vellQueryDefaultHelp(&deskPanel, lib));
+    EXPECT_EQ(deskPanel, VELL_HELP_DESKTOP);
 }
 
 TEST_F(ObjectModelTest, ObjectsAreWokenOnceWhenManyThreadsAsk) {

@@ -6,7 +6,6 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPointer>
 #include <memory>
 
 #include "vell/ws/controls/container/delegate.h"
@@ -85,6 +84,15 @@ void qtDragMove(HWND h, QDragMoveEvent* e, QPoint p) {
     }
 }
 
+void qtDragEnter(HWND h, QDragEnterEvent* e, QPoint p) {
+    qtDragMove(h, e, p);
+    if (e->isAccepted()) return;
+    bool external = false;
+    if (!dragFor(e->mimeData(), external)) return;
+    e->setDropAction(Qt::IgnoreAction); // taken, but no drop here yet
+    e->accept();
+}
+
 void qtDragLeave(HWND h) {
     Drag* drag = Drag::current();
     if (g_external && g_external->drag->target() == h) drag = g_external->drag.get();
@@ -114,7 +122,9 @@ bool runQtDrag(Drag& drag, const VellDragImage* images, ULONG cImages, HWND& dro
     QString platform = QGuiApplication::platformName();
     if (!qApp || platform == "offscreen" || platform == "minimal") return false;
     QWidget* source = peerOf(drag.source());
-    QPointer<QDrag> qdrag = new QDrag(source ? static_cast<QObject*>(source) : qApp);
+    // Qt deletes the QDrag itself: on X11 only once the target has fetched the data, which may be
+    // after exec() returns (deleting it here left another program's drop with empty URLs).
+    auto* qdrag = new QDrag(source ? static_cast<QObject*>(source) : qApp);
     qdrag->setMimeData(mimeForDrag(drag.info(), drag.serial()));
     if (images && cImages > 0 && images[0].hImage) {
         QPixmap pm = cnr::iconPixmap(images[0].hImage, 32);
@@ -124,7 +134,6 @@ bool runQtDrag(Drag& drag, const VellDragImage* images, ULONG cImages, HWND& dro
         }
     }
     qdrag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
-    if (qdrag) qdrag->deleteLater();
     dropTarget = drag.dropped();
     return true;
 }

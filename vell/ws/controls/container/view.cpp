@@ -22,6 +22,7 @@
 #include "vell/ws/controls/container/cnr.h"
 #include "vell/ws/controls/container/delegate.h"
 #include "vell/ws/dnd/qt_driver.h"
+#include "vell/ws/peer_input.h"
 #include "vell/ws/ps.h"
 
 namespace vell::ws::cnr {
@@ -262,17 +263,15 @@ void CnrView::paintEvent(QPaintEvent* e) {
 }
 
 bool CnrView::viewportEvent(QEvent* e) {
-    // The viewport's input is the container's: re-sent to the view itself in its coordinates, where
-    // the window system's input filter turns it into messages through the procedure chain.
+    // The viewport's input is the container's: delivered as the view's own in its coordinates, as
+    // messages through the procedure chain.
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(e);
-        QPointF local = me->position() + viewport()->geometry().topLeft();
-        QMouseEvent mapped(me->type(), local, me->globalPosition(), me->button(), me->buttons(), me->modifiers());
-        QCoreApplication::sendEvent(this, &mapped);
+        deliverPeerMouse(this, *me, me->position() + viewport()->geometry().topLeft());
         return true;
     }
     case QEvent::ContextMenu: {
@@ -308,7 +307,7 @@ void CnrView::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void CnrView::dragEnterEvent(QDragEnterEvent* e) {
-    dnd::qtDragMove(h_, e, fromViewport(e->position().toPoint()));
+    dnd::qtDragEnter(h_, e, fromViewport(e->position().toPoint()));
 }
 void CnrView::dragMoveEvent(QDragMoveEvent* e) {
     dnd::qtDragMove(h_, e, fromViewport(e->position().toPoint()));

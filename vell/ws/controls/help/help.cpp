@@ -97,7 +97,10 @@ fs::path findLibrary(HMODULE module, const std::string& library) {
                 start = end + 1;
             }
         }
+        // Beside the programs in the build, and where an install puts the shell's own.
         candidates.push_back(programDir() / library);
+        candidates.push_back(programDir() / "../lib" / library);
+        candidates.push_back(programDir() / "../lib/vell" / library);
     }
     std::error_code ec;
     for (const fs::path& p : candidates)

@@ -1,0 +1,172 @@
+#include "real_input_fixture.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "host/client.h"
+#include "support/gui_app.h"
+#include "support/temp_home.h"
+
+namespace vtest {
+
+void OnTheDisplay::SetUp() {
+    guiApp(); // the event loop the accessibility client's listener needs
+    XvfbOptions screen{firstDisplay()};
+    screen.width = 1024, screen.height = 768;
+    x = std::make_unique<Xvfb>(screen);
+    ASSERT_TRUE(x->ready()) << "Xvfb or openbox did not start (scripts/install-deps installs them)";
+    ASSERT_TRUE(session.ok()) << session.error();
+    bus = std::make_unique<AccessibilityBus>(x->display());
+    ASSERT_TRUE(bus->ready()) << bus->error();
+    session.showOnDisplay(x->display(), {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
+    VantrelShell::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(setup("CREATESTANDARDGROUPS=YES;"));
+    waitForGroups([](const std::vector<GroupLine>& g) {
+        return std::any_of(g.begin(), g.end(), [](auto& l) { return l.title == "Help" && l.members.size() == 4; });
+    });
+    client = std::make_unique<AtspiClient>();
+    ASSERT_TRUE(client->connected()) << client->error().toStdString();
+    client->listen();
+    input = std::make_unique<XInput>(x->display());
+    ASSERT_TRUE(input->ready()) << "no X test extension on " << x->display();
+    desktop = frame("Desktop");
+    ASSERT_TRUE(desktop.valid()) << "no desktop on the accessibility bus\n" << session.shellErr();
+    desktopList = list(desktop);
+    ASSERT_TRUE(desktopList.valid()) << client->dump(desktop);
+    ASSERT_TRUE(item(desktopList, "Vantrel").valid()) << ::testing::PrintToString(names(desktopList));
+}
+
+void OnTheDisplay::TearDown() {
+    input.reset();
+    client.reset();
+    session.stopShell(SIGTERM);
+    bus.reset();
+    x.reset();
+}
+
+AtspiNode OnTheDisplay::frame(const QString& title, int ms) {
+    return client->waitFor([&](const AtspiNode& n) {
+        if (client->role(n) != ATSPI_ROLE_FRAME) return false;
+        QString name = client->name(n);
+        return name == title || name.endsWith(" - " + title);
+    }, ms);
+}
+
+AtspiNode OnTheDisplay::list(const AtspiNode& in, const QString& prefix) {
+    return client->find(in, [&](const AtspiNode& n) {
+        return client->role(n) == ATSPI_ROLE_LIST && client->name(n).startsWith(prefix);
+    });
+}
+
+AtspiNode OnTheDisplay::item(const AtspiNode& in, const QString& name, int ms) {
+    AtspiNode found;
+    waitUntil([&] {
+        for (const AtspiNode& c : client->children(in))
+            if (client->name(c) == name) {
+                found = c;
+                return true;
+            }
+        return false;
+    }, ms);
+    return found;
+}
+
+std::vector<std::string> OnTheDisplay::names(const AtspiNode& in) {
+    std::vector<std::string> out;
+    for (const QString& n : client->childNames(in)) out.push_back(n.toStdString());
+    return out;
+}
+
+bool OnTheDisplay::centre(const AtspiNode& n, int* cx, int* cy, double dx, double dy) {
+    int left = 0, top = 0, w = 0, h = 0;
+    if (!n.valid() || !client->extents(n, left, top, w, h) || w <= 0 || h <= 0) return false;
+    *cx = left + w / 2 + int(dx * w);
+    *cy = top + h / 2 + int(dy * h);
+    return true;
+}
+
+bool OnTheDisplay::background(const AtspiNode& l, int* bx, int* by) {
+    int left = 0, top = 0, w = 0, h = 0;
+    if (!client->extents(l, left, top, w, h)) return false;
+    int bottom = top;
+    for (const AtspiNode& c : client->children(l)) {
+        int cx, cy, cw, ch;
+        if (client->extents(c, cx, cy, cw, ch)) bottom = std::max(bottom, cy + ch);
+    }
+    if (bottom + 12 >= top + h) return false; // no room below the records
+    *bx = left + w - 16;
+    *by = top + h - 12;
+    return true;
+}
+
+void OnTheDisplay::clickOn(const AtspiNode& n, int button, unsigned mods) {
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(centre(n, &cx, &cy)) << "no place on the screen for " << client->name(n).toStdString();
+    input->click(cx, cy, button, mods);
+}
+
+void OnTheDisplay::doubleClickOn(const AtspiNode& n) {
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(centre(n, &cx, &cy)) << "no place on the screen for " << client->name(n).toStdString();
+    input->doubleClick(cx, cy);
+}
+
+void OnTheDisplay::dragOnto(const AtspiNode& from, const AtspiNode& to, unsigned mods, double dy) {
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(centre(from, &x0, &y0)) << client->name(from).toStdString();
+    ASSERT_TRUE(centre(to, &x1, &y1, 0, dy)) << client->name(to).toStdString();
+    input->drag(x0, y0, x1, y1, mods);
+}
+
+void OnTheDisplay::openGroupView() {
+    AtspiNode icon = item(desktopList, "Vantrel");
+    ASSERT_TRUE(icon.valid());
+    doubleClickOn(icon);
+    if (HasFatalFailure()) return;
+    // The first Group View of a profile comes after the product information, which Enter dismisses.
+    AtspiNode box;
+    waitUntil([&] {
+        groupView = frame("Group View", 0);
+        if (groupView.valid()) return true;
+        box = client->waitFor([&](const AtspiNode& n) {
+            uint32_t role = client->role(n);
+            return role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_DIALOG;
+        }, 0);
+        if (box.valid() && client->hasState(box, ATSPI_STATE_ACTIVE)) input->key(XK_Return);
+        return false;
+    }, 30000);
+    ASSERT_TRUE(groupView.valid()) << "a double-click on Vantrel opened no Group View\n" << session.shellErr();
+    groupPane = list(groupView, "Groups");
+    contentsPane = list(groupView, "Contents of");
+    ASSERT_TRUE(groupPane.valid() && contentsPane.valid()) << client->dump(groupView);
+    ASSERT_TRUE(waitUntil([&] { return names(groupPane) == groupTitles(); }))
+        << ::testing::PrintToString(names(groupPane));
+}
+
+std::string OnTheDisplay::fileInVantrel(const std::string& title) { return createInFolder(title); }
+
+std::vector<std::string> OnTheDisplay::groupTitles() {
+    std::vector<std::string> out;
+    for (auto& g : groups()) out.push_back(g.title);
+    return out;
+}
+
+std::vector<std::string> OnTheDisplay::memberTitles(const std::string& group) {
+    std::vector<std::string> out;
+    std::vector<GroupLine> all;
+    if (!tryGroups(&all)) return {"(vantrel-groups refused)"};
+    for (auto& g : all)
+        if (g.title == group)
+            for (auto& m : g.members) {
+                VellClientObjectInfo info;
+                out.push_back(VellClientQueryObject(m.c_str(), &info) ? info.title : m);
+            }
+    return out;
+}
+
+std::string OnTheDisplay::desktopPath() const { return testHome() + "/Desktop"; }
+
+} // namespace vtest

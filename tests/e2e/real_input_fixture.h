@@ -1,0 +1,66 @@
+#pragma once
+// A person at the desktop: the shell on a private X display under openbox, with the folder Vantrel
+// (and its standard groups) on its desktop, driven only by real input (support/xinput.h: XTest, as
+// a mouse and keyboard deliver it) at the places the accessibility bus says the records are, and
+// checked where a person sees the outcome (the windows, the accessibility bus) or where it is
+// stored (vantrel-groups, the files).
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/atspi.h"
+#include "support/xinput.h"
+#include "support/xvfb.h"
+#include "vantrel_fixture.h"
+
+namespace vtest {
+
+class OnTheDisplay : public VantrelShell {
+  protected:
+    // Each test program on displays of its own numbers (ctest runs cases side by side).
+    virtual int firstDisplay() const { return 230; }
+    void SetUp() override;
+    void TearDown() override;
+
+    // --- Finding things where the screen reader sees them ----------------------------------------
+    // A frame whose name is title (or ends with it), waited for up to ms.
+    AtspiNode frame(const QString& title, int ms = 20000);
+    // The first list of frame whose name starts with prefix ("" for any).
+    AtspiNode list(const AtspiNode& frame, const QString& prefix = "");
+    // The record of list named name, waited for up to ms.
+    AtspiNode item(const AtspiNode& list, const QString& name, int ms = 20000);
+    std::vector<std::string> names(const AtspiNode& list);
+    // The middle of a node on the screen; dx, dy move off it (a fraction of its size).
+    bool centre(const AtspiNode& n, int* x, int* y, double dx = 0, double dy = 0);
+    // A point of the list's background below its last record.
+    bool background(const AtspiNode& list, int* x, int* y);
+
+    // --- Doing things as a person does -----------------------------------------------------------
+    void clickOn(const AtspiNode& n, int button = 1, unsigned mods = kNoMods);
+    void doubleClickOn(const AtspiNode& n);
+    // Drags from one node to a point of another: offset dy of its height from its middle (-0.5 its
+    // top edge, 0.5 its bottom edge).
+    void dragOnto(const AtspiNode& from, const AtspiNode& to, unsigned mods = kNoMods, double dy = 0);
+
+    // Opens the Group View of <VANTREL> by a double-click on its icon on the desktop, and
+    // dismisses the product information (Enter) when it comes first; sets the pane nodes.
+    void openGroupView();
+    // The desktop's frame and list.
+    AtspiNode desktop, desktopList;
+    AtspiNode groupView, groupPane, contentsPane;
+
+    // A file in the folder Vantrel, made by the shell (CREATEOBJECT) so that it has its record.
+    std::string fileInVantrel(const std::string& title);
+    // The titles of a group's members in order, through vantrel-groups.
+    std::vector<std::string> memberTitles(const std::string& group);
+    std::vector<std::string> groupTitles();
+    std::string desktopPath() const;
+
+    std::unique_ptr<Xvfb> x;
+    std::unique_ptr<AccessibilityBus> bus;
+    std::unique_ptr<AtspiClient> client;
+    std::unique_ptr<XInput> input;
+};
+
+} // namespace vtest
