@@ -114,10 +114,10 @@ void OnTheDisplay::doubleClickOn(const AtspiNode& n) {
     input->doubleClick(cx, cy);
 }
 
-void OnTheDisplay::dragOnto(const AtspiNode& from, const AtspiNode& to, unsigned mods, double dy) {
+void OnTheDisplay::dragOnto(const AtspiNode& from, const AtspiNode& to, unsigned mods, double dy, double dx) {
     int x0, y0, x1, y1;
     ASSERT_TRUE(centre(from, &x0, &y0)) << client->name(from).toStdString();
-    ASSERT_TRUE(centre(to, &x1, &y1, 0, dy)) << client->name(to).toStdString();
+    ASSERT_TRUE(centre(to, &x1, &y1, dx, dy)) << client->name(to).toStdString();
     input->drag(x0, y0, x1, y1, mods);
 }
 

@@ -39,9 +39,9 @@ class OnTheDisplay : public VantrelShell {
     // --- Doing things as a person does -----------------------------------------------------------
     void clickOn(const AtspiNode& n, int button = 1, unsigned mods = kNoMods);
     void doubleClickOn(const AtspiNode& n);
-    // Drags from one node to a point of another: offset dy of its height from its middle (-0.5 its
-    // top edge, 0.5 its bottom edge).
-    void dragOnto(const AtspiNode& from, const AtspiNode& to, unsigned mods = kNoMods, double dy = 0);
+    // Drags from one node to a point of another: offset dx, dy of its size from its middle (-0.5
+    // its left or top edge, 0.5 its right or bottom edge).
+    void dragOnto(const AtspiNode& from, const AtspiNode& to, unsigned mods = kNoMods, double dy = 0, double dx = 0);
 
     // Opens the Group View of <VANTREL> by a double-click on its icon on the desktop, and
     // dismisses the product information (Enter) when it comes first; sets the pane nodes.

@@ -1,0 +1,186 @@
+// The Group View with a real mouse: records opened by a double-click, groups and members put in
+// order by dragging them, members dropped on a group with the keys that choose the operation.
+#include <X11/keysym.h>
+
+#include <QImage>
+#include <algorithm>
+
+#include "host/client.h"
+#include "real_input_fixture.h"
+
+namespace vtest {
+namespace {
+
+class GroupViewByMouse : public OnTheDisplay {
+  protected:
+    int firstDisplay() const override { return 250; }
+    void SetUp() override {
+        OnTheDisplay::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(setup("NEWGROUP=Work;"));
+        ASSERT_TRUE(setup("NEWGROUP=Play;"));
+        for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"}) fileInVantrel(f, "Work");
+        openGroupView();
+    }
+    void fileInVantrel(const std::string& title, const std::string& group) {
+        createInFolder(title, "INGROUP=" + group + ";");
+    }
+    // Shows a group as a person does: a double-click on its record.
+    void display(const std::string& group) {
+        AtspiNode record = item(groupPane, QString::fromStdString(group));
+        ASSERT_TRUE(record.valid()) << group;
+        doubleClickOn(record);
+        std::vector<std::string> members = memberTitles(group);
+        ASSERT_TRUE(waitUntil([&] {
+            return client->name(contentsPane) == QString::fromStdString("Contents of " + group) &&
+                   names(contentsPane) == members;
+        })) << "a double-click on " << group << " did not show its " << ::testing::PrintToString(members) << ": "
+            << client->name(contentsPane).toStdString() << " " << ::testing::PrintToString(names(contentsPane));
+    }
+    // Where a moved entry lands: the order after taking entry from and putting it after the
+    // entry at index after (-1: first), as a drop between records does.
+    static std::vector<std::string> moved(std::vector<std::string> v, size_t from, int after) {
+        std::string what = v[from];
+        std::string anchor = after >= 0 ? v[size_t(after)] : "";
+        v.erase(v.begin() + long(from));
+        auto at = after >= 0 ? std::find(v.begin(), v.end(), anchor) + 1 : v.begin();
+        v.insert(at, what);
+        return v;
+    }
+};
+
+TEST_F(GroupViewByMouse, DraggingAGroupBetweenTwoRecordsPutsItThereAndPlacesThatChangeNothingAreRefused) {
+    std::vector<std::string> order = groupTitles();
+    ASSERT_GE(order.size(), 6u);
+    const size_t last = order.size() - 1;
+    struct Case {
+        const char* name;
+        size_t from;   // index of the dragged group in the order before the case
+        size_t onto;   // index of the record the pointer ends on
+        double dy;     // where on that record: -0.4 its upper edge (before it), 0.4 its lower (after it)
+        int after;     // the index the group lands after (-1: first); -2 refused (the order stays)
+    } cases[] = {
+        {"to the first place", 2, 0, -0.4, -1},
+        {"to the last place", 0, last, 0.4, int(last)},
+        {"one place up", 3, 2, -0.4, 1},
+        {"onto its own lower edge: refused", 1, 1, 0.4, -2},
+        {"right after the record before it: refused", 3, 2, 0.4, -2},
+        {"onto the middle of another group: refused", 1, 3, 0.0, -2},
+        {"one place down", 1, 2, 0.4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> expected = c.after == -2 ? order : moved(order, c.from, c.after);
+        AtspiNode from = item(groupPane, QString::fromStdString(order[c.from]));
+        AtspiNode onto = item(groupPane, QString::fromStdString(order[c.onto]));
+        dragOnto(from, onto, kNoMods, c.dy);
+        // Stored (vantrel-groups) and shown (the screen reader's list) alike.
+        EXPECT_TRUE(waitUntil([&] { return groupTitles() == expected && names(groupPane) == expected; }))
+            << "stored " << ::testing::PrintToString(groupTitles()) << " shown "
+            << ::testing::PrintToString(names(groupPane)) << " expected " << ::testing::PrintToString(expected);
+        order = groupTitles();
+    }
+}
+
+TEST_F(GroupViewByMouse, AGroupDragShowsWhereItWillLand) {
+    std::vector<std::string> order = groupTitles();
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(centre(item(groupPane, QString::fromStdString(order[4])), &x0, &y0));
+    ASSERT_TRUE(centre(item(groupPane, QString::fromStdString(order[1])), &x1, &y1, 0, -0.4));
+    input->dragTo(x0, y0, x1, y1);
+    // The insertion mark: a line in the highlight colour across the pane above the record.
+    int px, py, pw, ph;
+    ASSERT_TRUE(client->extents(groupPane, px, py, pw, ph));
+    QImage during;
+    bool marked = waitUntil([&] {
+        during = input->grabScreen();
+        int run = 0;
+        for (int y = y1 - 12; y < y1; ++y) {
+            int n = 0;
+            for (int x = px + 4; x < px + pw - 8; ++x) {
+                QColor c = during.pixelColor(x, y);
+                n += c.blue() > 150 && c.red() < 120;
+            }
+            run = std::max(run, n);
+        }
+        return run > pw / 2;
+    }, 10000);
+    input->drop();
+    EXPECT_TRUE(marked) << "no insertion mark above " << order[1];
+    std::vector<std::string> expected = moved(order, 4, 0);
+    EXPECT_TRUE(waitUntil([&] { return names(groupPane) == expected; }))
+        << ::testing::PrintToString(names(groupPane));
+    TempDir shots("group-drag");
+    during.save(QString::fromStdString(shots.path() + "/during.png"));
+    keepShot(shots.path() + "/during.png", "groupview_drag_during.png");
+    input->grabScreen().save(QString::fromStdString(shots.path() + "/after.png"));
+    keepShot(shots.path() + "/after.png", "groupview_drag_after.png");
+}
+
+TEST_F(GroupViewByMouse, DraggingAMemberBetweenTwoOthersPutsItThere) {
+    display("Work");
+    std::vector<std::string> order = memberTitles("Work");
+    ASSERT_EQ(order.size(), 4u);
+    struct Case {
+        const char* name;
+        size_t from, onto;
+        double dx; // -0.45 the left edge of the icon (before it), 0.45 its right edge (after it)
+        int after; // as for groups; -2 refused
+    } cases[] = {
+        {"to the first place", 2, 0, -0.45, -1},
+        {"to the last place", 0, 3, 0.45, 3},
+        {"after the record before it: refused", 2, 1, 0.45, -2},
+        {"one place right", 1, 2, 0.45, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> expected = c.after == -2 ? order : moved(order, c.from, c.after);
+        dragOnto(item(contentsPane, QString::fromStdString(order[c.from])),
+                 item(contentsPane, QString::fromStdString(order[c.onto])), kNoMods, 0, c.dx);
+        EXPECT_TRUE(waitUntil([&] { return memberTitles("Work") == expected && names(contentsPane) == expected; }))
+            << "stored " << ::testing::PrintToString(memberTitles("Work")) << " shown "
+            << ::testing::PrintToString(names(contentsPane)) << " expected " << ::testing::PrintToString(expected);
+        order = memberTitles("Work");
+    }
+}
+
+TEST_F(GroupViewByMouse, AMemberDroppedOnAGroupRecordJoinsItAsTheKeysSay) {
+    display("Work");
+    struct Case {
+        const char* name;
+        const char* file;
+        unsigned mods;
+        bool staysInWork;      // still a member of the displayed group
+        const char* inPlay;    // the title of the new member of Play
+        const char* className; // its class
+    } cases[] = {
+        {"no key: joins, and stays where it was", "a.txt", kNoMods, true, "a.txt", "VellDataFile"},
+        {"Shift: moves", "b.txt", kShiftMod, false, "b.txt", "VellDataFile"},
+        {"Ctrl: a copy joins", "c.txt", kCtrlMod, true, "c.txt", "VellDataFile"},
+        {"Ctrl+Shift: a shadow joins", "d.txt", kCtrlMod | kShiftMod, true, "d.txt", "VellShadow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t before = memberTitles("Play").size();
+        dragOnto(item(contentsPane, c.file), item(groupPane, "Play"), c.mods);
+        ASSERT_TRUE(waitUntil([&] { return memberTitles("Play").size() == before + 1; }))
+            << ::testing::PrintToString(memberTitles("Play"));
+        std::vector<std::string> work = memberTitles("Work");
+        EXPECT_EQ(std::count(work.begin(), work.end(), c.file), c.staysInWork ? 1 : 0) << ::testing::PrintToString(work);
+        std::vector<GroupLine> all = groups();
+        auto play = std::find_if(all.begin(), all.end(), [](auto& g) { return g.title == "Play"; });
+        ASSERT_NE(play, all.end());
+        VellClientObjectInfo info;
+        ASSERT_TRUE(VellClientQueryObject(play->members.back().c_str(), &info));
+        EXPECT_EQ(info.className, std::string(c.className));
+        // A copy or shadow is a new object, not the one dragged.
+        std::vector<GroupLine> again = groups();
+        bool same = std::any_of(again.begin(), again.end(), [&](auto& g) {
+            return g.title == "Work" && std::find(g.members.begin(), g.members.end(), play->members.back()) != g.members.end();
+        });
+        EXPECT_EQ(same, c.mods == kNoMods) << "the member of Play is " << (same ? "" : "not ") << "the dragged one";
+    }
+}
+
+} // namespace
+} // namespace vtest
