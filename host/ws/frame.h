@@ -19,6 +19,9 @@ enum : ULONG {
     VFCF_ICON = 0x0100,          // the frame's icon, from the resources
     VFCF_SHELLPOSITION = 0x0200, // place the new frame at the host's default position and size
     VFCF_TASKLIST = 0x0400,
+    // The desktop's own window: no decorations, kept below every other window by the window
+    // manager, over the screen's work area and following its changes.
+    VFCF_DESKTOP = 0x0800,
 };
 
 // Ids of frame controls, children of their frame.

@@ -2,7 +2,11 @@
 
 #include <X11/keysym.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 #include "host/client.h"
@@ -14,7 +18,8 @@ namespace vtest {
 void OnTheDisplay::SetUp() {
     guiApp(); // the event loop the accessibility client's listener needs
     XvfbOptions screen{firstDisplay()};
-    screen.width = 1024, screen.height = 768;
+    // Room for the desktop's icons, two views and another program side by side.
+    screen.width = 1600, screen.height = 1000;
     x = std::make_unique<Xvfb>(screen);
     ASSERT_TRUE(x->ready()) << "Xvfb or openbox did not start (scripts/install-deps installs them)";
     ASSERT_TRUE(session.ok()) << session.error();
@@ -40,6 +45,10 @@ void OnTheDisplay::SetUp() {
 }
 
 void OnTheDisplay::TearDown() {
+    for (pid_t p : programs_) {
+        kill(p, SIGTERM);
+        waitpid(p, nullptr, 0);
+    }
     input.reset();
     client.reset();
     session.stopShell(SIGTERM);
@@ -119,6 +128,22 @@ void OnTheDisplay::dragOnto(const AtspiNode& from, const AtspiNode& to, unsigned
     ASSERT_TRUE(centre(from, &x0, &y0)) << client->name(from).toStdString();
     ASSERT_TRUE(centre(to, &x1, &y1, dx, dy)) << client->name(to).toStdString();
     input->drag(x0, y0, x1, y1, mods);
+}
+
+bool OnTheDisplay::moveWindow(const std::string& title, int tx, int ty) {
+    XTopLevel w;
+    if (!waitUntil([&] { return input->findWindow(title, &w); }, 20000)) return false;
+    // The title bar lies just above the client area; its middle is the title, which moves it.
+    int grabX = w.x + std::min(w.cx / 2, 60), grabY = w.y - 8;
+    input->drag(grabX, grabY, grabX + (tx - w.x), grabY + (ty - w.y));
+    return waitUntil([&] { return input->findWindow(title, &w) && std::abs(w.x - tx) <= 2 && std::abs(w.y - ty) <= 2; },
+                     10000);
+}
+
+pid_t OnTheDisplay::startProgram(const std::vector<std::string>& args) {
+    pid_t p = spawnProgram(args, {"DISPLAY=" + x->display(), "QT_QPA_PLATFORM=xcb"});
+    if (p > 0) programs_.push_back(p);
+    return p;
 }
 
 void OnTheDisplay::openGroupView() {

@@ -43,6 +43,12 @@ class OnTheDisplay : public VantrelShell {
     // its left or top edge, 0.5 its right or bottom edge).
     void dragOnto(const AtspiNode& from, const AtspiNode& to, unsigned mods = kNoMods, double dy = 0, double dx = 0);
 
+    // Moves a top-level window by dragging its title bar, as a person does, until its client area
+    // starts at (x, y); false when it did not get there.
+    bool moveWindow(const std::string& title, int x, int y);
+    // Starts another program on the display; its pid (stopped in TearDown).
+    pid_t startProgram(const std::vector<std::string>& args);
+
     // Opens the Group View of <VANTREL> by a double-click on its icon on the desktop, and
     // dismisses the product information (Enter) when it comes first; sets the pane nodes.
     void openGroupView();
@@ -61,6 +67,7 @@ class OnTheDisplay : public VantrelShell {
     std::unique_ptr<AccessibilityBus> bus;
     std::unique_ptr<AtspiClient> client;
     std::unique_ptr<XInput> input;
+    std::vector<pid_t> programs_;
 };
 
 } // namespace vtest

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +23,15 @@ pid_t spawnWith(const std::vector<std::string>& args, const std::vector<std::str
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // extraEnv replaces a variable of the same name (the first of two is the one a program reads).
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    auto named = [](const std::string& a, const std::string& b) {
+        size_t eq = a.find('=');
+        return eq != std::string::npos && b.compare(0, eq + 1, a, 0, eq + 1) == 0;
+    };
+    for (char** e = environ; *e; ++e)
+        if (std::none_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& x) { return named(x, *e); }))
+            env.emplace_back(*e);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);

@@ -326,7 +326,10 @@ HWND openView(VellObject* object, const VellSwp* place) {
         bringForward(f);
         return f;
     }
-    ULONG flags = VFCF_TITLEBAR | VFCF_SYSMENU | VFCF_SIZEBORDER | VFCF_MAXBUTTON | VFCF_TASKLIST | VellMinWindowButton(folder);
+    ULONG flags = folder == VellQueryDesktop()
+                      ? VFCF_DESKTOP
+                      : VFCF_TITLEBAR | VFCF_SYSMENU | VFCF_SIZEBORDER | VFCF_MAXBUTTON | VFCF_TASKLIST |
+                            VellMinWindowButton(folder);
     HWND client = 0;
     std::string title = viewTitle(folder);
     HWND frame = VellCreateFrame(HWND_DESKTOP, 0, &flags, VC_CONTAINER, title.c_str(),

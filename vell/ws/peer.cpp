@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <map>
 
@@ -94,12 +96,35 @@ QWidget* peerOfLocked(HWND h) {
     return w ? w->peer : nullptr;
 }
 
+// The desktop's window: of the window manager's desktop type (set before the first map, which is
+// when the window manager reads it), without decorations, and kept over the screen's work area.
+void applyDesktopType(QWidget* widget, HWND h) {
+    if (widget->testAttribute(Qt::WA_X11NetWmWindowTypeDesktop)) return;
+    // The type goes to the native window once it exists, and a change of flags after it would
+    // put the normal type back: flags first, then the native window, then the type.
+    widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    widget->winId();
+    widget->setAttribute(Qt::WA_X11NetWmWindowTypeDesktop, true);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    auto place = [h](const QRect& r) {
+        if (VellIsWindow(h)) VellSetWindowPos(h, 0, r.x(), r.y(), r.width(), r.height(), VSWP_MOVE | VSWP_SIZE);
+    };
+    QObject::connect(screen, &QScreen::availableGeometryChanged, widget, place);
+    // After the sync that made the peer: its placement is the host window's.
+    QTimer::singleShot(0, widget, [place, screen] { place(screen->availableGeometry()); });
+}
+
 // The window manager's decorations for the frame's flags. A shown window's flags change in place:
 // QWidget::setWindowFlags would hide and show it again, and a window manager that sees the new map
 // before it has let go of the window after the unmap leaves the window unmapped for good.
 void applyFrameFlags(QWidget* widget, HWND h) {
     if (!withWindow(h, false, [](Window& w) { return bool(w.frame); })) return;
     ULONG flags = VellQueryFrameFlags(h);
+    if (flags & VFCF_DESKTOP) {
+        applyDesktopType(widget, h);
+        return;
+    }
     Qt::WindowFlags want = Qt::Window | Qt::CustomizeWindowHint;
     if (flags & VFCF_TITLEBAR) want |= Qt::WindowTitleHint;
     if (flags & VFCF_SYSMENU) want |= Qt::WindowSystemMenuHint;
