@@ -140,10 +140,36 @@ bool OnTheDisplay::moveWindow(const std::string& title, int tx, int ty) {
                      10000);
 }
 
+bool OnTheDisplay::closeWindow(const std::string& title) {
+    XTopLevel w;
+    if (!input->findWindow(title, &w)) return false;
+    input->click(w.x + std::min(w.cx / 2, 60), w.y - 8);
+    input->key(XK_F4, kAltMod);
+    return waitUntil([&] { return !input->findWindow(title, nullptr); }, 20000);
+}
+
 pid_t OnTheDisplay::startProgram(const std::vector<std::string>& args) {
     pid_t p = spawnProgram(args, {"DISPLAY=" + x->display(), "QT_QPA_PLATFORM=xcb"});
     if (p > 0) programs_.push_back(p);
     return p;
+}
+
+AtspiNode OnTheDisplay::poppedUpMenu(const QString& withItem, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        // The menu bar's own item takes the focus first when a pull-down opens: its item follows.
+        AtspiNode focused = client->waitForFocus([&](const AtspiNode& n) {
+            return client->role(n) == ATSPI_ROLE_MENU_ITEM && client->role(client->parent(n)) != ATSPI_ROLE_MENU_BAR;
+        }, ms);
+        if (!focused.valid()) return {};
+        AtspiNode menu = client->parent(focused);
+        if (withItem.isEmpty() || item(menu, withItem, 0).valid()) return menu;
+    }
+    return {};
+}
+
+bool OnTheDisplay::helpShows(const std::string& title, int ms) {
+    return waitUntil([&] { return input->findWindow(title, nullptr); }, ms);
 }
 
 void OnTheDisplay::openGroupView() {

@@ -46,8 +46,19 @@ class OnTheDisplay : public VantrelShell {
     // Moves a top-level window by dragging its title bar, as a person does, until its client area
     // starts at (x, y); false when it did not get there.
     bool moveWindow(const std::string& title, int x, int y);
+    // Closes a top-level window as a person does: a click on its title bar, then Alt+F4 (the
+    // window manager's close); whether it went.
+    bool closeWindow(const std::string& title);
     // Starts another program on the display; its pid (stopped in TearDown).
     pid_t startProgram(const std::vector<std::string>& args);
+
+    // The pop-up menu a click or key just opened (the menu of its focused item, as a screen reader
+    // meets it), waited for up to ms; invalid when none opened.
+    // With withItem, the first such menu that holds an item of that name (earlier menus' focus
+    // events are passed over).
+    AtspiNode poppedUpMenu(const QString& withItem = "", int ms = 10000);
+    // A help window showing the page titled title, waited for.
+    bool helpShows(const std::string& title, int ms = 20000);
 
     // Opens the Group View of <VANTREL> by a double-click on its icon on the desktop, and
     // dismisses the product information (Enter) when it comes first; sets the pane nodes.

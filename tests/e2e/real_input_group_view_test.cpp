@@ -4,12 +4,15 @@
 
 #include <QImage>
 #include <algorithm>
+#include <filesystem>
 
 #include "host/client.h"
 #include "real_input_fixture.h"
 
 namespace vtest {
 namespace {
+
+namespace fs = std::filesystem;
 
 class GroupViewByMouse : public OnTheDisplay {
   protected:
@@ -180,6 +183,166 @@ TEST_F(GroupViewByMouse, AMemberDroppedOnAGroupRecordJoinsItAsTheKeysSay) {
         });
         EXPECT_EQ(same, c.mods == kNoMods) << "the member of Play is " << (same ? "" : "not ") << "the dragged one";
     }
+}
+
+} // namespace
+} // namespace vtest
+
+namespace vtest {
+namespace {
+
+TEST_F(GroupViewByMouse, TheSplitBarFollowsTheMouse) {
+    int gx, gy, gw, gh, cx, cy, cw, ch;
+    ASSERT_TRUE(client->extents(groupPane, gx, gy, gw, gh) && client->extents(contentsPane, cx, cy, cw, ch));
+    int barX = (gx + gw + cx) / 2, barY = gy + gh / 2;
+    struct Case {
+        const char* name;
+        int by; // pixels to the right
+    } cases[] = {{"to the right", 120}, {"to the left", -60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int before = gw;
+        input->drag(barX, barY, barX + c.by, barY);
+        EXPECT_TRUE(waitUntil([&] {
+            return client->extents(groupPane, gx, gy, gw, gh) && std::abs(gw - (before + c.by)) <= 4;
+        }, 10000)) << "the group pane is " << gw << " wide, was " << before;
+        ASSERT_TRUE(client->extents(contentsPane, cx, cy, cw, ch));
+        EXPECT_GT(cx, gx + gw) << "the contents pane starts right of the group pane";
+        barX = (gx + gw + cx) / 2;
+    }
+}
+
+TEST_F(GroupViewByMouse, MouseButtonTwoAndTheMenuBarOpenTheMenusAndTheirItemsWork) {
+    // Button 2 on the pane's background: the pane's menu; its item makes a group whose title
+    // is edited in place at once.
+    int bx, by;
+    ASSERT_TRUE(background(groupPane, &bx, &by));
+    size_t groupsBefore = groupTitles().size();
+    input->click(bx, by, 3);
+    AtspiNode menu = poppedUpMenu("Create group");
+    ASSERT_TRUE(menu.valid()) << "no menu on the group pane's background";
+    AtspiNode create = item(menu, "Create group", 5000);
+    ASSERT_TRUE(create.valid()) << ::testing::PrintToString(names(menu));
+    clickOn(create);
+    ASSERT_TRUE(waitUntil([&] { return groupTitles().size() == groupsBefore + 1; })) << ::testing::PrintToString(groupTitles());
+    input->type("Errands");
+    input->key(XK_Return);
+    EXPECT_TRUE(waitUntil([&] { return groupTitles().back() == "Errands"; })) << ::testing::PrintToString(groupTitles());
+
+    // Button 2 on a record: the record's menu; Rename edits its title.
+    input->click(0, 0); // nothing: the pointer leaves the menu's place
+    ASSERT_NO_FATAL_FAILURE(clickOn(item(groupPane, "Play"), 3));
+    menu = poppedUpMenu("Rename");
+    ASSERT_TRUE(menu.valid()) << "no menu on a group record";
+    AtspiNode rename = item(menu, "Rename", 5000);
+    ASSERT_TRUE(rename.valid()) << ::testing::PrintToString(names(menu));
+    clickOn(rename);
+    input->key(XK_a, kCtrlMod);
+    input->type("Leisure");
+    input->key(XK_Return);
+    EXPECT_TRUE(waitUntil([&] {
+        auto t = groupTitles();
+        return std::find(t.begin(), t.end(), "Leisure") != t.end() && std::find(t.begin(), t.end(), "Play") == t.end();
+    })) << ::testing::PrintToString(groupTitles());
+
+    // The menu bar by mouse: View, then Sort groups.
+    AtspiNode bar = client->find(groupView, [&](const AtspiNode& n) { return client->role(n) == ATSPI_ROLE_MENU_BAR; });
+    ASSERT_TRUE(bar.valid()) << client->dump(groupView);
+    AtspiNode view = item(bar, "View");
+    clickOn(view);
+    // A pull-down opened by the mouse has no current item until the pointer moves onto one.
+    int vx, vy, vw, vh;
+    ASSERT_TRUE(client->extents(view, vx, vy, vw, vh));
+    input->moveTo(vx + vw / 2, vy + vh + 12);
+    AtspiNode pulldown = poppedUpMenu("Sort groups");
+    ASSERT_TRUE(pulldown.valid()) << "View opened no pull-down";
+    AtspiNode sort = item(pulldown, "Sort groups", 5000);
+    ASSERT_TRUE(sort.valid()) << ::testing::PrintToString(names(pulldown));
+    clickOn(sort);
+    EXPECT_TRUE(waitUntil([&] {
+        std::vector<std::string> t = groupTitles();
+        return std::is_sorted(t.begin() + 1, t.end()); // the misc group stays first
+    })) << ::testing::PrintToString(groupTitles());
+
+    // Help by the menu bar: the host opens its pages for the items the view passes on.
+    struct HelpCase {
+        const char* item;
+        const char* page;
+    } helps[] = {{"Help index", "Vell desktop - Help index"}, {"Using help", "Using help"}, {"General help", "Vantrel - General help"}};
+    for (const HelpCase& h : helps) {
+        SCOPED_TRACE(h.item);
+        AtspiNode helpItem = item(bar, "Help");
+        clickOn(helpItem);
+        int hx, hy, hw, hh;
+        ASSERT_TRUE(client->extents(helpItem, hx, hy, hw, hh));
+        input->moveTo(hx + hw / 2, hy + hh + 12);
+        AtspiNode help = poppedUpMenu(h.item);
+        ASSERT_TRUE(help.valid());
+        AtspiNode entry = item(help, h.item, 5000);
+        ASSERT_TRUE(entry.valid()) << ::testing::PrintToString(names(help));
+        clickOn(entry);
+        EXPECT_TRUE(helpShows(h.page)) << "no help window titled " << h.page;
+        closeWindow(h.page);
+    }
+}
+
+TEST_F(GroupViewByMouse, KeysOnRecordsHelpRenameAndDelete) {
+    ASSERT_NE(VellClientCreateObject("VellFolder", "Drawer", "", (desktopPath() + "/Vantrel").c_str(), VELL_CO_FAILIFEXISTS), 0u);
+    ASSERT_NE(VellClientCreateShadow((desktopPath() + "/Vantrel/a.txt").c_str(), (desktopPath() + "/Vantrel").c_str()), 0u)
+        << VellClientErrorText();
+    ASSERT_TRUE(setup("MOVEOBJECTHANDLETOGROUP=" + digits(hexHandle(VellClientQueryObjectHandle((desktopPath() + "/Vantrel/Drawer").c_str()))) + ",Work;"));
+    ASSERT_EQ(memberTitles("Other"), std::vector<std::string>{"a.txt"}) << "the shadow of a.txt, in the misc group";
+    display("Work");
+    // F1 on each kind of record: its own help, never a report of a fault.
+    struct HelpCase {
+        const char* name;
+        bool group;        // a record of the group pane, else of the contents pane
+        const char* record;
+        const char* page;
+    } helps[] = {
+        {"a group", true, "Work", "Vantrel - The group pane"},
+        {"a data file", false, "a.txt", "Data file"},
+        {"a folder", false, "Drawer", "Folder"},
+    };
+    for (const HelpCase& h : helps) {
+        SCOPED_TRACE(h.name);
+        AtspiNode record = item(h.group ? groupPane : contentsPane, h.record);
+        ASSERT_TRUE(record.valid()) << ::testing::PrintToString(names(contentsPane));
+        clickOn(record);
+        input->key(XK_F1);
+        EXPECT_TRUE(helpShows(h.page)) << "no help titled " << h.page;
+        EXPECT_FALSE(input->findWindow("Assertion failed", nullptr, true));
+        EXPECT_TRUE(closeWindow(h.page)); // it lies over the Group View
+    }
+    {
+        SCOPED_TRACE("a shadow");
+        display("Other");
+        clickOn(item(contentsPane, "a.txt"));
+        input->key(XK_F1);
+        EXPECT_TRUE(helpShows("Shadow"));
+        closeWindow("Shadow");
+        display("Work");
+    }
+
+    // F2 on a group: its title edited in place.
+    clickOn(item(groupPane, "Play"));
+    input->key(XK_F2);
+    input->key(XK_a, kCtrlMod);
+    input->type("Hobbies");
+    input->key(XK_Return);
+    EXPECT_TRUE(waitUntil([&] {
+        auto t = groupTitles();
+        return std::find(t.begin(), t.end(), "Hobbies") != t.end();
+    })) << ::testing::PrintToString(groupTitles());
+
+    // Delete on a member: the object goes, as its menu's Delete would do.
+    clickOn(item(contentsPane, "b.txt"));
+    input->key(XK_Delete);
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(desktopPath() + "/Vantrel/b.txt"); })) << "b.txt is still there";
+    EXPECT_TRUE(waitUntil([&] {
+        auto m = memberTitles("Work");
+        return std::find(m.begin(), m.end(), "b.txt") == m.end();
+    })) << ::testing::PrintToString(memberTitles("Work"));
 }
 
 } // namespace

@@ -17,19 +17,6 @@ namespace fs = std::filesystem;
 
 class RealInput : public OnTheDisplay {
   protected:
-    // A frame opened by a case goes again (Alt+F4, the window manager's close) so that the next
-    // case opens a fresh one.
-    void closeFrame(const AtspiNode& f) {
-        int cx, cy;
-        if (!centre(f, &cx, &cy)) return;
-        XTopLevel w;
-        QString title = client->name(f);
-        if (!input->findWindow(title.toStdString(), &w)) return;
-        input->click(w.x + w.cx / 2, w.y + 4); // a click on its title area gives it the keyboard
-        input->key(XK_F4, kAltMod);
-        EXPECT_TRUE(waitUntil([&] { return !input->findWindow(title.toStdString(), nullptr); }, 20000))
-            << title.toStdString() << " did not close";
-    }
     // Waits for the frame a case opened, dismissing the product information should it come first.
     AtspiNode opened(const QString& title) {
         AtspiNode f;
@@ -96,7 +83,7 @@ TEST_F(RealInput, DoubleClickAndEnterOpenFoldersAndTheGroupViewOnTheDesktopAndFr
         }
         AtspiNode view = opened(c.window);
         ASSERT_TRUE(view.valid()) << "no view titled " << c.window << " opened\n" << session.shellErr();
-        closeFrame(view);
+        EXPECT_TRUE(closeWindow(client->name(view).toStdString())) << c.window << " did not close";
     }
 }
 

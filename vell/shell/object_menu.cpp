@@ -414,6 +414,8 @@ bool objectHelp(VellObject* o) {
 
 bool helpCommand(HWND frame, USHORT id) {
     switch (id) {
+    case VELL_MI_HELPINDEX: // from a menu bar's Help, where no object menu was raised
+        return VellShowHelpPanel(nullptr, VELL_HELP_LIBRARY, VELL_HELP_INDEX) == 0;
     case VELL_MI_HELPUSING:
         return VellShowHelpPanel(nullptr, VELL_HELP_LIBRARY, VELL_HELP_USING) == 0;
     case VELL_MI_HELPKEYS:

@@ -26,8 +26,8 @@ bool objectMenuCommand(HWND frame, USHORT id);
 bool objectMenuHelp(HWND frame, USHORT id);
 // An object's help panel (F1 on it), the help index when it has none that shows.
 bool objectHelp(VellObject* o);
-// The Help menu's General help, Using help and Keys help of a view with a menu bar (the Group
-// View passes them on); false for any other id.
+// The Help menu's Help index, General help, Using help and Keys help of a view with a menu bar
+// (the Group View passes them on); false for any other id.
 bool helpCommand(HWND frame, USHORT id);
 // The frame goes: its menu state goes with it.
 void forgetObjectMenu(HWND frame);

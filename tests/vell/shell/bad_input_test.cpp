@@ -34,6 +34,7 @@ const BadCase kBadCases[] = {
     {"setup string over the limit", {"setup", "{thing}", std::string(100 * 1024, 'x')}, "setup string of 102400 bytes is longer than the limit of 65536"},
     {"title over the limit", {"create", "ShTestThing", std::string(2000, 't'), "", "<VELL_DESKTOP>"}, "title of 2000 bytes"},
     {"unknown view", {"open", "<VELL_DESKTOP>", "SIDEWAYS"}, "unknown view 'SIDEWAYS'"},
+    {"view nobody opens", {"open", "{thing}", "12345"}, "view 12345 of Thing did not open"},
     {"desktop destroyed", {"destroy", "<VELL_DESKTOP>"}, "the desktop cannot be destroyed"},
 };
 
