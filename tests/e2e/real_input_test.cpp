@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "host/client.h"
 #include "real_input_fixture.h"
@@ -85,6 +86,79 @@ TEST_F(RealInput, DoubleClickAndEnterOpenFoldersAndTheGroupViewOnTheDesktopAndFr
         ASSERT_TRUE(view.valid()) << "no view titled " << c.window << " opened\n" << session.shellErr();
         EXPECT_TRUE(closeWindow(client->name(view).toStdString())) << c.window << " did not close";
     }
+}
+
+} // namespace
+} // namespace vtest
+
+namespace vtest {
+namespace {
+
+TEST_F(RealInput, OnTheDesktopMenusHelpRenameAndDeleteWorkByMouseAndKeys) {
+    ASSERT_NE(VellClientCreateObject("VellDataFile", "memo.txt", "", "<VELL_DESKTOP>", VELL_CO_FAILIFEXISTS), 0u);
+    ASSERT_NE(VellClientCreateObject("VellDataFile", "old.txt", "", "<VELL_DESKTOP>", VELL_CO_FAILIFEXISTS), 0u);
+    AtspiNode memo = item(desktopList, "memo.txt");
+    ASSERT_TRUE(memo.valid()) << ::testing::PrintToString(names(desktopList));
+
+    // Mouse button 2 on an object and on the background: their menus.
+    struct MenuCase {
+        const char* name;
+        bool onRecord;
+        const char* expected; // an item the menu has
+    } menus[] = {{"on an object", true, "Delete"}, {"on the background", false, "Refresh now"}};
+    for (const MenuCase& m : menus) {
+        SCOPED_TRACE(m.name);
+        int px, py;
+        if (m.onRecord)
+            ASSERT_TRUE(centre(memo, &px, &py));
+        else
+            ASSERT_TRUE(centre(desktopList, &px, &py)); // the middle of the screen: no icon there
+        input->click(px, py, 3);
+        // A menu opened by the mouse has no current item until the pointer moves onto one.
+        input->moveTo(px + 24, py + 14);
+        AtspiNode menu = poppedUpMenu(m.expected);
+        EXPECT_TRUE(menu.valid()) << "no menu with " << m.expected;
+        input->key(XK_Escape);
+    }
+
+    // F1: the object's own help.
+    struct HelpCase {
+        const char* record;
+        const char* page;
+    } helps[] = {{"memo.txt", "Data file"}, {"Vantrel", "Vantrel - General help"}};
+    for (const HelpCase& h : helps) {
+        SCOPED_TRACE(h.record);
+        clickOn(item(desktopList, h.record));
+        input->key(XK_F1);
+        EXPECT_TRUE(helpShows(h.page)) << "no help titled " << h.page;
+        EXPECT_TRUE(closeWindow(h.page));
+    }
+
+    // F2: the file is renamed on disk.
+    clickOn(memo);
+    input->key(XK_F2);
+    input->key(XK_a, kCtrlMod);
+    input->type("minutes.txt");
+    input->key(XK_Return);
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(desktopPath() + "/minutes.txt"); })) << "F2 renamed nothing";
+    EXPECT_FALSE(fs::exists(desktopPath() + "/memo.txt"));
+    EXPECT_TRUE(item(desktopList, "minutes.txt").valid()) << ::testing::PrintToString(names(desktopList));
+
+    // Delete: the file goes (to the trash) and its icon with it.
+    clickOn(item(desktopList, "old.txt"));
+    input->key(XK_Delete);
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(desktopPath() + "/old.txt"); })) << "Delete left old.txt";
+    EXPECT_TRUE(waitUntil([&] { return !item(desktopList, "old.txt", 0).valid(); }));
+}
+
+TEST_F(RealInput, OpenOnTheCommandLineOpensTheGroupViewByDefault) {
+    RunResult r;
+    std::thread open([&] { r = session.vell({"open", "<VANTREL>"}); });
+    AtspiNode view = opened("Group View");
+    open.join();
+    EXPECT_TRUE(view.valid()) << "vell open <VANTREL> opened no Group View: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("0x", 0), 0u) << "the frame's handle: " << r.out;
 }
 
 } // namespace

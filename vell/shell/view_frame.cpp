@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <map>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "host/shell/views.h"
 #include "host/ws/frame.h"
 #include "host/ws/messages.h"
+#include "host/ws/pointer.h"
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
 #include "vell/objects/views.h"
@@ -57,6 +60,26 @@ MRESULT control(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         VellObject* o = e && e->pRecord ? VellQueryObject(VellQueryRecordObject(e->pRecord)) : nullptr;
         if (!o) return passOn(frame, msg, mp1, mp2);
         openObject(o, VELL_OPEN_DEFAULT);
+        return 0;
+    }
+    case VCN_REALLOCPSZ: {
+        // A title edited in place renames the object; the record then reads the object's new
+        // title (answered 0: the container stores no text of its own).
+        auto* e = reinterpret_cast<VellCnrEditData*>(mp2);
+        VellObject* o = e && e->pRecord ? VellQueryObject(VellQueryRecordObject(e->pRecord)) : nullptr;
+        HWND field = VellWindowFromId(client, VCID_EDIT);
+        if (!o || !field) return 0;
+        std::string text(size_t(VellQueryWindowTextLength(field)) + 1, '\0');
+        VellQueryWindowText(field, ULONG(text.size()), text.data());
+        text.resize(std::strlen(text.c_str()));
+        if (text == o->vellQueryTitle()) return 0;
+        if (!o->vellSetTitle(text.c_str())) {
+            VellAlarm(VWA_NOTE); // a title the object refuses: the old one stays
+            return 0;
+        }
+        VellRefreshObjectRecord(o->vellQueryHandle());
+        VellRecordCore* r = e->pRecord;
+        VellSendMsg(client, VCM_INVALIDATERECORD, MPARAM(&r), VellMpFromShorts(1, VCMA_TEXTCHANGED));
         return 0;
     }
     case VCN_HELP: {
