@@ -181,6 +181,10 @@ MRESULT dispatch(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return 0;
     case EXM_CANCEL_FILL:
         return 0;
+    case EXM_INTRODUCE:
+        // Shown once the view is there: whoever asked for the view has had its answer.
+        if (view) ExProductInformation();
+        return 0;
     case EXM_GROUP_ADDED:
     case EXM_GROUP_REMOVED:
     case EXM_GROUP_TITLE:

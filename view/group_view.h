@@ -61,6 +61,7 @@ enum : ULONG {
     EXM_FILL = 0x1100,          // to the frame: (the Group to show in the contents pane; 0)
     EXM_MENU_ENDED = 0x1101,    // to the frame: as VM_MENUEND (menu id; menu window)
     EXM_CANCEL_FILL = 0x1102,   // to the frame, posted: stops a fill in progress when it is seen
+    EXM_INTRODUCE = 0x1103,     // to the frame, posted after the first open of a profile: the product box
     EXM_PANE_GUARD_OFF = 0x1000, // to a pane: source-emphasis requests are applied again
     EXM_PANE_GUARD_ON = 0x1001,  // to a pane: source-emphasis requests alone are ignored
 };
@@ -148,11 +149,19 @@ BOOL ExWriteSplitPosition(ExVantrel* folder, LONG position);
 // The stored split position (4 bytes, little-endian): FALSE for another size or a value the bar
 // never writes (outside 0..32767); 0 means not set.
 BOOL ExDecodeSplitPosition(const BYTE* bytes, ULONG size, LONG* position);
+// The split the layout uses for a client of that width: 0 (default proportions) for 0 or a client
+// too narrow for two panes of minPane, otherwise the split brought within reach of both panes.
+// The stored split stays as it is, so the panes come back when the frame is made wide again.
+LONG ExUsableSplit(LONG clientWidth, LONG split, LONG minPane);
 // The frame's client record shared out: the group pane from the left to the split, the 3-pixel bar,
-// the contents pane to the right edge; unset (0), the contents pane takes two thirds.
-void ExSplitClient(const VellSwp& client, LONG split, VellSwp* groups, VellSwp* bar, VellSwp* contents);
+// the contents pane to the right edge; unset (0), the contents pane takes two thirds. Both panes
+// keep minPane while the client is wide enough for both (ExUsableSplit).
+void ExSplitClient(const VellSwp& client, LONG split, LONG minPane, VellSwp* groups, VellSwp* bar,
+                   VellSwp* contents);
 // The left edge of the contents pane within a client rectangle from xLeft to xRight.
-LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split);
+LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split, LONG minPane);
+// The narrowest a pane may become: the margin the split bar keeps from the frame's edges.
+LONG ExMinPaneWidth();
 extern const char* const EX_PROFILE_APP;
 
 // --- records (view/group_records.cpp, view/contents.cpp) ---------------------------------------------

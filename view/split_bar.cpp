@@ -65,7 +65,7 @@ LONG ExClampSplit(HWND bar, LONG x) {
     HWND frame = VellQueryWindow(bar, VQW_PARENT);
     VellPoint p{x, 0};
     VellMapWindowPoints(bar, frame, &p, 1);
-    LONG m = 2 * VellQuerySysValue(VSV_CXVSCROLL) + VellQuerySysValue(VSV_CXSIZEBORDER);
+    LONG m = ExMinPaneWidth();
     VellRect fr{};
     VellQueryWindowRect(frame, &fr);
     LONG result = p.x;

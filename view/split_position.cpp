@@ -18,8 +18,20 @@ BOOL ExDecodeSplitPosition(const BYTE* bytes, ULONG size, LONG* position) {
     return TRUE;
 }
 
-void ExSplitClient(const VellSwp& client, LONG split, VellSwp* groups, VellSwp* bar, VellSwp* contents) {
+LONG ExUsableSplit(LONG clientWidth, LONG split, LONG minPane) {
+    if (split == 0) return 0;
+    // The group pane is split - 4 wide and the contents pane width - split + 1 (the layout's
+    // arithmetic); a split the frame has outgrown (a stored one, the frame made narrower since)
+    // is brought back so that both keep minPane and the bar stays where the pointer can reach it.
+    LONG low = minPane + SPLIT_BAR_WIDTH + 1, high = clientWidth + 1 - minPane;
+    if (low > high) return 0; // too narrow for both: the default proportions
+    return split < low ? low : split > high ? high : split;
+}
+
+void ExSplitClient(const VellSwp& client, LONG split, LONG minPane, VellSwp* groups, VellSwp* bar,
+                   VellSwp* contents) {
     const VellSwp r = client;
+    split = ExUsableSplit(r.cx, split, minPane);
     *groups = r;
     *bar = r;
     *contents = r;
@@ -31,7 +43,8 @@ void ExSplitClient(const VellSwp& client, LONG split, VellSwp* groups, VellSwp* 
     bar->cx = SPLIT_BAR_WIDTH;
 }
 
-LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split) {
+LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split, LONG minPane) {
     ULONG w = ULONG(xRight - xLeft + 1);
+    split = ExUsableSplit(LONG(w), split, minPane);
     return split != 0 ? xLeft + split + 1 : LONG(xRight - LONG((2 * w) / 3) + 1);
 }
