@@ -44,6 +44,7 @@ enum : USHORT {
     EXCMD_RENAME = 17940,
     EXCMD_SORT_GROUPS = 17941,
     EXCMD_SORT_CONTENTS = 17943,
+    EXCMD_KEYS_HELP = 603,
 };
 // Menus and pull-downs by id.
 enum : ULONG {
@@ -235,6 +236,7 @@ enum : ULONG {
     EXHELP_CLASS = 17925,
     EXHELP_VIEW_MENU = 16908,
     EXHELP_CONTENTS_PANE = 32776,
+    EXHELP_KEYS = 603, // the Help menu's "~Keys help", the panel numbered like the item
 };
 struct VellDragInfo;
 struct VellCnrDragInfo;

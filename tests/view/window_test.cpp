@@ -129,6 +129,7 @@ TEST_F(WindowTest, DeleteInTheGroupPaneBeepsAndDeletesNothing) {
     EXPECT_EQ(VellQueryAlarmCount(), alarms + 1);
 }
 
+// Tab moves on key release; between the panes lies the split bar (its keys: keys_test.cpp).
 TEST_F(WindowTest, TabMovesTheFocusBetweenThePanesOnRelease) {
     HWND frame = open();
     HWND groups = groupPane(frame), contents = contentsPane(frame);
@@ -136,9 +137,11 @@ TEST_F(WindowTest, TabMovesTheFocusBetweenThePanesOnRelease) {
     VellInputKey(0, VVK_TAB, 0, 0, TRUE);
     EXPECT_EQ(VellQueryFocus(), groups) << "a press alone moves nothing";
     VellInputKey(0, VVK_TAB, 0, 0, FALSE);
+    EXPECT_EQ(VellQueryFocus(), splitBar(frame));
+    VellInputKeyStroke(0, VVK_TAB, 0, 0);
     EXPECT_EQ(VellQueryFocus(), contents);
     VellInputKeyStroke(0, VVK_BACKTAB, 0, VKC_SHIFT);
-    EXPECT_EQ(VellQueryFocus(), groups);
+    EXPECT_EQ(VellQueryFocus(), splitBar(frame));
 }
 
 // The view without a mouse: End and Enter show the last group, Up moves the cursor, F2 edits the
