@@ -219,6 +219,14 @@ void syncPeer(HWND h) {
     if (!widget) {
         widget = makePeer(h, cls, parentWidget);
         if (parent == HWND_DESKTOP) widget->setWindowTitle(QString::fromUtf8(text.c_str()));
+        // An entry field is named, for screen readers, by the static text just before it (a
+        // dialog's label comes first), as a sighted user reads the dialog.
+        if (cls == VC_ENTRYFIELD && above) {
+            std::string label = withWindow(above, std::string(), [](Window& a) {
+                return a.className == VC_STATIC ? a.text : std::string();
+            });
+            if (!label.empty()) widget->setAccessibleName(QString::fromUtf8(label.c_str()).remove(QLatin1Char('~')));
+        }
         applyFont(widget, h);
         withWindow(h, 0, [&](Window& w) {
             w.peer = widget;

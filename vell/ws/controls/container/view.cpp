@@ -253,12 +253,35 @@ void CnrView::paintEvent(QPaintEvent* e) {
         else
             p.drawLine(r.left() + 2, r.bottom() + 1, viewport()->width() - 4, r.bottom() + 1);
     }
+    if (hasFocus()) {
+        QPainter p(viewport());
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    }
     // Source emphasis on the container as a whole: a dotted outline around everything.
     if (cnr_->wholeEmphasis & VCRA_SOURCE) {
         QPainter p(viewport());
         p.setPen(QPen(foreground(), 1, Qt::DotLine));
         p.drawRect(viewport()->rect().adjusted(1, 1, -2, -2));
     }
+}
+
+// The pane with the keyboard's focus shows it: its title in the highlight colours and a frame in
+// the highlight colour around its records, so a user tabbing between panes sees where the keys go.
+void CnrView::focusInEvent(QFocusEvent* e) {
+    QListView::focusInEvent(e);
+    title_->setAutoFillBackground(true);
+    title_->setBackgroundRole(QPalette::Highlight);
+    title_->setForegroundRole(QPalette::HighlightedText);
+    viewport()->update();
+}
+
+void CnrView::focusOutEvent(QFocusEvent* e) {
+    QListView::focusOutEvent(e);
+    title_->setAutoFillBackground(false);
+    title_->setBackgroundRole(QPalette::Window);
+    title_->setForegroundRole(QPalette::WindowText);
+    viewport()->update();
 }
 
 bool CnrView::viewportEvent(QEvent* e) {
