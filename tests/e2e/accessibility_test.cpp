@@ -68,7 +68,7 @@ class Keyboard {
 };
 
 constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d, kF10 = 0xffc7, kMenu = 0xff67, kEscape = 0xff1b,
-                        kShift = 0xffe1, kAlt = 0xffe9, kLetterV = 0x76;
+                        kShift = 0xffe1, kAlt = 0xffe9, kLetterV = 0x76, kTab = 0xff09, kControl = 0xffe3;
 
 // Side by side with the other display tests (90 and 140 up).
 constexpr int kFirstDisplay = 190;
@@ -267,6 +267,24 @@ TEST_F(GroupViewAccess, AScreenReaderReadsTheGroupsAndFollowsTheKeyboard) {
             << expected << " in " << ::testing::PrintToString(items);
     keys->press(kEscape);
     keys->press(kEscape);
+
+    // Tab goes to the split bar, then into the contents pane: the reader hears the record the keys
+    // act on there, not only the list; Ctrl+Down then moves that member one place in its group.
+    ASSERT_TRUE(waitUntil([&] { return !client->hasState(client->parent(item), ATSPI_STATE_SHOWING); }, 5000));
+    keys->press(kTab);
+    keys->press(kTab);
+    AtspiNode record = client->waitForFocus([&](const AtspiNode& n) {
+        AtspiNode list = client->parent(n);
+        return client->role(n) == ATSPI_ROLE_LIST_ITEM && list.service == contentsPane.service && list.path == contentsPane.path;
+    }, 10000);
+    ASSERT_TRUE(record.valid()) << "tabbing into the contents pane announced no record";
+    std::string moved = client->name(record).toStdString();
+    EXPECT_EQ(moved, members.front());
+    keys->press(kDown, kControl);
+    std::vector<std::string> reordered = members;
+    if (reordered.size() > 1) std::swap(reordered[0], reordered[1]);
+    EXPECT_TRUE(waitUntil([&] { return memberTitles(titles[1]) == reordered; }, 10000))
+        << ::testing::PrintToString(memberTitles(titles[1]));
 }
 
 // The same view at twice the size: what the screen reader reads is unchanged, the records lie inside

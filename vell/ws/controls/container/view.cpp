@@ -19,6 +19,7 @@
 #include "host/ws/presparam.h"
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
+#include "vell/ws/controls/container/accessible.h"
 #include "vell/ws/controls/container/cnr.h"
 #include "vell/ws/controls/container/delegate.h"
 #include "vell/ws/dnd/qt_driver.h"
@@ -270,6 +271,9 @@ void CnrView::paintEvent(QPaintEvent* e) {
 // the highlight colour around its records, so a user tabbing between panes sees where the keys go.
 void CnrView::focusInEvent(QFocusEvent* e) {
     QListView::focusInEvent(e);
+    // The record where the keys act, after the list itself: the window system's focus notice came
+    // before Qt's, when the view did not have the focus yet, so this is where it can be told.
+    if (cnr_) announceFocus(*cnr_);
     title_->setAutoFillBackground(true);
     title_->setBackgroundRole(QPalette::Highlight);
     title_->setForegroundRole(QPalette::HighlightedText);
