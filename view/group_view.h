@@ -150,17 +150,18 @@ BOOL ExWriteSplitPosition(ExVantrel* folder, LONG position);
 // The stored split position (4 bytes, little-endian): FALSE for another size or a value the bar
 // never writes (outside 0..32767); 0 means not set.
 BOOL ExDecodeSplitPosition(const BYTE* bytes, ULONG size, LONG* position);
-// The split the layout uses for a client of that width: 0 (default proportions) for 0 or a client
-// too narrow for two panes of minPane, otherwise the split brought within reach of both panes.
-// The stored split stays as it is, so the panes come back when the frame is made wide again.
-LONG ExUsableSplit(LONG clientWidth, LONG split, LONG minPane);
+// The split the layout uses in a frame of that width: 0 (default proportions) for 0 or a frame
+// too narrow for the bar's bounds, otherwise the split within the bounds a drag of the bar has
+// (minPane from either edge, ExClampSplit). The stored split stays as it is, so the panes come back
+// when the frame is made wide again.
+LONG ExUsableSplit(LONG frameWidth, LONG split, LONG minPane);
 // The frame's client record shared out: the group pane from the left to the split, the 3-pixel bar,
-// the contents pane to the right edge; unset (0), the contents pane takes two thirds. Both panes
-// keep minPane while the client is wide enough for both (ExUsableSplit).
-void ExSplitClient(const VellSwp& client, LONG split, LONG minPane, VellSwp* groups, VellSwp* bar,
+// the contents pane to the right edge; unset (0), the contents pane takes two thirds. The split is
+// first brought within the bar's bounds (ExUsableSplit).
+void ExSplitClient(const VellSwp& client, LONG split, LONG frameWidth, LONG minPane, VellSwp* groups, VellSwp* bar,
                    VellSwp* contents);
 // The left edge of the contents pane within a client rectangle from xLeft to xRight.
-LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split, LONG minPane);
+LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split, LONG frameWidth, LONG minPane);
 // The narrowest a pane may become: the margin the split bar keeps from the frame's edges.
 LONG ExMinPaneWidth();
 extern const char* const EX_PROFILE_APP;

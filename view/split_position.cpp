@@ -18,20 +18,20 @@ BOOL ExDecodeSplitPosition(const BYTE* bytes, ULONG size, LONG* position) {
     return TRUE;
 }
 
-LONG ExUsableSplit(LONG clientWidth, LONG split, LONG minPane) {
+LONG ExUsableSplit(LONG frameWidth, LONG split, LONG minPane) {
     if (split == 0) return 0;
-    // The group pane is split - 4 wide and the contents pane width - split + 1 (the layout's
-    // arithmetic); a split the frame has outgrown (a stored one, the frame made narrower since)
-    // is brought back so that both keep minPane and the bar stays where the pointer can reach it.
-    LONG low = minPane + SPLIT_BAR_WIDTH + 1, high = clientWidth + 1 - minPane;
+    // The bounds a drag of the bar has (ExClampSplit): a split the frame has outgrown (a stored
+    // one, the frame made narrower since) is brought back within them, so both panes keep a width
+    // and the bar stays where the pointer can reach it.
+    LONG low = minPane, high = frameWidth - minPane;
     if (low > high) return 0; // too narrow for both: the default proportions
     return split < low ? low : split > high ? high : split;
 }
 
-void ExSplitClient(const VellSwp& client, LONG split, LONG minPane, VellSwp* groups, VellSwp* bar,
+void ExSplitClient(const VellSwp& client, LONG split, LONG frameWidth, LONG minPane, VellSwp* groups, VellSwp* bar,
                    VellSwp* contents) {
     const VellSwp r = client;
-    split = ExUsableSplit(r.cx, split, minPane);
+    split = ExUsableSplit(frameWidth, split, minPane);
     *groups = r;
     *bar = r;
     *contents = r;
@@ -43,8 +43,8 @@ void ExSplitClient(const VellSwp& client, LONG split, LONG minPane, VellSwp* gro
     bar->cx = SPLIT_BAR_WIDTH;
 }
 
-LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split, LONG minPane) {
+LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split, LONG frameWidth, LONG minPane) {
     ULONG w = ULONG(xRight - xLeft + 1);
-    split = ExUsableSplit(LONG(w), split, minPane);
+    split = ExUsableSplit(frameWidth, split, minPane);
     return split != 0 ? xLeft + split + 1 : LONG(xRight - LONG((2 * w) / 3) + 1);
 }

@@ -200,6 +200,7 @@ TEST_F(KeysTest, CtrlUpAndCtrlDownMoveTheFocusedGroupOrMemberOnePlace) {
     }
     HWND frame = open();
     HWND groups = groupPane(frame), contents = contentsPane(frame);
+    VellSendMsg(groups, VCM_SETRECORDEMPHASIS, MPARAM(recordTitled(groups, "Other")), VellMpFromShorts(FALSE, VCRA_INUSE));
     VellSendMsg(groups, VCM_SETRECORDEMPHASIS, MPARAM(recordTitled(groups, "B")), VellMpFromShorts(TRUE, VCRA_INUSE));
     settle();
     ASSERT_EQ(texts(contents), (std::vector<std::string>{"One", "Two", "Three"}));
@@ -270,7 +271,7 @@ TEST_F(KeysTest, TheArrowKeysMoveTheSplitBarThatHasTheFocus) {
     }
     EXPECT_NE(stored(), start);
     // Held at the left end: the bar stops where a drag stops.
-    LONG m = ExMinPaneWidth();
+    LONG m = 2 * VellQuerySysValue(VSV_CXVSCROLL) + VellQuerySysValue(VSV_CXSIZEBORDER); // the drag's margin
     for (int i = 0; i < 200 && stored() != m; ++i) VellInputKeyStroke(bar, VVK_LEFT, 0, 0);
     EXPECT_EQ(stored(), m);
     EXPECT_EQ(VellQueryFocus(), bar);

@@ -86,7 +86,7 @@ TEST_F(ShellProcess, ObjectsAreNamedByHandleIdOrPath) {
     std::string projects = folderOnDesktop("Projects"), cafe = folderOnDesktop("CAFE");
     std::string inner = vell({"create", "VellFolder", "Inner", "", "Projects"}).out;
     inner = inner.substr(0, inner.find('\n'));
-    for (std::string name : {"Projects", "./Projects", "Projects/", desktopPath + "/Projects"})
+    for (std::string name : {std::string("Projects"), std::string("./Projects"), std::string("Projects/"), desktopPath + "/Projects"})
         EXPECT_EQ(queried(name, "handle"), projects) << name;
     EXPECT_EQ(queried("Projects/Inner", "handle"), inner);
     EXPECT_EQ(queried("./CAFE", "handle"), cafe);
