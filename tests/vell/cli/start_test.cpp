@@ -125,7 +125,7 @@ TEST(StartShell, TheBusStartsTheDefaultHomesShellFromTheServiceFile) {
 // name the programs under that prefix, and the icons lie where the icon theme looks.
 TEST(StartShell, AnInstallToAnyPrefixRunsFromThere) {
     vtest::TempDir prefix("install-prefix");
-    RunResult installed = vtest::runProgram({"cmake", "--install", VANTREL_BUILD_DIR, "--prefix", prefix.path()}, {},
+    RunResult installed = vtest::runProgram({"/usr/bin/env", "cmake", "--install", VANTREL_BUILD_DIR, "--prefix", prefix.path()}, {},
                                             prefix.path());
     ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
     auto read = [](const std::string& path) {
