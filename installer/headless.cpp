@@ -26,7 +26,7 @@ ULONG StreamPrompter::show(HWND, Msg m, const std::string& text) {
     return VELL_MBID_NO;
 }
 
-void StreamPrompter::detail(const std::string& why) { std::fprintf(stderr, "vantrelinst: %s\n", why.c_str()); }
+
 
 namespace {
 

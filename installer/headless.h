@@ -23,7 +23,6 @@ class StreamPrompter : public Prompter {
 public:
     explicit StreamPrompter(bool yes) : yes_(yes) {}
     ULONG show(HWND owner, Msg m, const std::string& text) override;
-    void detail(const std::string& why) override;
 
 private:
     bool yes_;

@@ -95,7 +95,10 @@ struct Busy {
 
 } // namespace
 
-// The formats are the fixed texts of messages.h: "%s" for the first, "%u" twice for the second.
+void Prompter::detail(const std::string& why) { std::fprintf(stderr, "vantrelinst: %s\n", why.c_str()); }
+
+// The formats are the fixed texts of messages.h: "%s", or "%u" (given twice, so a text may name it
+// twice).
 std::string FormatMessage(Msg m, const std::string& arg) { return format(messageForm(m).format, arg.c_str()); }
 
 std::string FormatMessage(Msg m, unsigned code) { return format(messageForm(m).format, code, code); }

@@ -28,8 +28,9 @@ public:
     // Shows message m with its text (formatted from the table of messages.h) and returns the
     // button pressed (VELL_MBID_*). owner: the window the box belongs to (0 without one).
     virtual ULONG show(HWND owner, Msg m, const std::string& text) = 0;
-    // Why a request failed, as the host put it (a line beside a message that does not say it).
-    virtual void detail(const std::string& /*why*/) {}
+    // Why a request failed, as the host put it (a line beside a message that does not say it),
+    // on standard error for both prompters: the load failure's box sends the user there.
+    virtual void detail(const std::string& why);
     // The wait pointer while the shell works, off again after.
     virtual void busy(bool /*on*/) {}
 };

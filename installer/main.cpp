@@ -1,6 +1,7 @@
 // vantrelinst: installs the Vantrel class library into the running shell, or removes it again.
 // Without arguments it shows its dialog; headless.h describes the command line.
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv); // before the queue, so the dialog's windows get their widgets
+    // The class's icon from the icon theme, where the install puts it.
+    app.setWindowIcon(QIcon::fromTheme(QStringLiteral("io.vell.Vantrel")));
     HAB hab = VellInitialize(0);
     HMQ hmq = VellCreateMsgQueue(hab, 0);
     vantrelinst::Startup startup = vantrelinst::FindDefaultFolder();

@@ -12,7 +12,7 @@ enum class Msg {
     DllNotFound,      // %s: the library
     PathNotValid,     // %s: the library's folder (the text before its last '/')
     DllCorrupted,     // %s: the library
-    LoadFailed,       // %u %u: the host's result code of the load
+    LoadFailed,       // %u: the host's result code of the load (the loader's reason goes to standard error)
     RegisterFailed,
     CreateFailed,
     Created,
@@ -38,8 +38,7 @@ inline const MessageForm& messageForm(Msg m) {
         {"Path '%s' is not valid.", VELL_MB_ENTER, VELL_MB_ICON_ERROR, 1},
         {"Vantrel DLL '%s' is corrupted.  Verify you downloaded it correctly and try again.", VELL_MB_ENTER,
          VELL_MB_ICON_ERROR, 1},
-        {"DosLoadModule failed with a return code of %u.  Type HELP SYS%u at an Ulvane command prompt for a "
-         "list of possible causes of the error.",
+        {"Loading the library failed with a return code of %u.  The reason is written to standard error.",
          VELL_MB_ENTER, VELL_MB_ICON_ERROR, 1},
         {"Unable to register Vantrel class.", VELL_MB_ENTER, VELL_MB_ICON_ERROR, 1},
         {"Unable to create Vantrel.", VELL_MB_ENTER, VELL_MB_ICON_ERROR, 1},

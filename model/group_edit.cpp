@@ -38,8 +38,9 @@ BOOL moveElement(ExList* list, ExElement element, ExElement after, const char* l
 } // namespace
 
 Group* ExGroupModel::exAddGroupAfter(const char* title, Group* after) {
-    // A longer title would not fit the buffer; it is refused rather than cut.
-    if (title && std::strlen(title) >= EX_TITLE_SIZE) return nullptr;
+    // A longer title would not fit the buffer; it is refused rather than cut. An empty title would
+    // give a record nobody can see or pick; it is refused too (no title gives the default one).
+    if (title && (!*title || std::strlen(title) >= EX_TITLE_SIZE)) return nullptr;
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> Group* {
         if (!g.lock()) return nullptr;
@@ -149,7 +150,8 @@ BOOL ExGroupModel::exMoveGroupObjectAfter(Group* group, VellObject* object, Vell
 }
 
 BOOL ExGroupModel::exSetGroupTitle(Group* group, const char* title) {
-    if (!title || std::strlen(title) >= EX_TITLE_SIZE) return FALSE;
+    // Refused here, so every path (direct editing, setup strings, other programs) refuses it.
+    if (!title || !*title || std::strlen(title) >= EX_TITLE_SIZE) return FALSE;
     ExFolderFrame g(this);
     return ExGuarded(__LINE__, g, [&]() -> BOOL {
         if (!g.lock()) return FALSE;

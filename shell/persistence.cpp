@@ -27,7 +27,9 @@ void restoreRecord(void* context, const ExSavedGroup& saved) {
     auto* c = static_cast<RestoreContext*>(context);
     ExVantrel* folder = c->folder;
     ULONG position = c->position++;
-    Group* group = folder->exAddGroupAfter(saved.title, nullptr);
+    // An empty title (saved before the model refused them) gets the default one: the group and its
+    // members stay.
+    Group* group = folder->exAddGroupAfter(saved.title[0] ? saved.title : nullptr, nullptr);
     if (!EX_ASSERT_NONNULL(group, LOC_RESTORE)) return;
     if (position == c->miscPosition) c->misc = group;
     // Damaged data may repeat a handle or hold 0; neither can be a member (the append skips both).
@@ -264,7 +266,7 @@ BOOL ExVantrel::vellRestoreState(ULONG reserved) {
             if (data_.miscTitle) {
                 char title[EX_TITLE_SIZE] = {};
                 ULONG size = sizeof title;
-                if (vellRestoreString(EX_CLASS_KEY, EX_KEY_MISC_TITLE, title, &size)) {
+                if (vellRestoreString(EX_CLASS_KEY, EX_KEY_MISC_TITLE, title, &size) && title[0]) {
                     title[EX_TITLE_SIZE - 1] = '\0';
                     std::memcpy(data_.miscTitle, title, EX_TITLE_SIZE);
                 }

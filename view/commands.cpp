@@ -1,6 +1,7 @@
 // The Group View's commands: one handler for every command the frame receives, from its menu bar,
 // the group menus or the pull-downs copied from the host's pop-up menus. What is not the view's
 // own goes unchanged to the procedure the frame had before (the host's handling of views).
+#include "host/ws/help.h"
 #include "host/ws/menu.h"
 #include "host/ws/pointer.h"
 #include "model/model.h"
@@ -215,6 +216,10 @@ MRESULT run(HWND frame, ExViewState* view, USHORT id, MPARAM mp2, CommandFrame& 
         return 0;
     case EXCMD_PRODUCT_INFO:
         ExProductInformation();
+        return 0;
+    case EXCMD_KEYS_HELP:
+        // The keys of the Group View are the view's own: its panel, not the host's.
+        VellShowHelpPanel(exLib.module, EX_HELP_LIBRARY, EXHELP_KEYS);
         return 0;
     case EXCMD_CHANGE_GROUP:
     case EXCMD_COPY_TO:

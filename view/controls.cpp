@@ -164,6 +164,9 @@ MRESULT VantrelContentsControl(HWND frame, ExViewState* view, USHORT code, MPARA
         view->lastFocusedPane = view->contentsPane;
         return 0;
     case VCN_CONTEXTMENU:
+        // This menu is for the contents: a group menu dismissed earlier must not leave its record
+        // as the place of this menu's "Create group" (it appends, as the folder's menu does).
+        view->menuRecord = nullptr;
         VellSendMsg(view->contentsPane, EXM_PANE_GUARD_OFF, 0, 0);
         return passOn(frame, code, data);
     case VCN_INITDRAG: {

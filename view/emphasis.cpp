@@ -88,6 +88,16 @@ MRESULT ExPaneProc(HWND pane, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case EXM_PANE_GUARD_ON:
         VellSetWindowPtr(pane, VWW_USER, reinterpret_cast<void*>(uintptr_t(1)));
         return 0;
+    case VM_CHAR: {
+        // Ctrl+Up and Ctrl+Down move the focused record one place (the frame does it); the
+        // container would only move its cursor.
+        USHORT fl = VellMpLoShort(mp1);
+        USHORT vkey = (fl & VKC_VIRTUALKEY) ? VellMpHiShort(mp2) : USHORT(VVK_NONE);
+        if ((vkey == VVK_UP || vkey == VVK_DOWN) && (fl & VKC_CTRL) && !(fl & (VKC_ALT | VKC_SHIFT)) &&
+            !VellWindowFromId(pane, VCID_EDIT))
+            return VellSendMsg(VellQueryWindow(pane, VQW_OWNER), msg, mp1, mp2);
+        break;
+    }
     default:
         break;
     }

@@ -33,18 +33,65 @@ MRESULT menuEnded(HWND frame, ExViewState* view, ULONG msg, MPARAM mp1, MPARAM m
     }
 }
 
+// Moves the cursored record of a pane one place up or down in the model (the view follows the
+// notification): the group in the group pane, the member of the displayed group in the contents
+// pane. TRUE when the key was ours, also at either end (nothing to move there).
+BOOL moveCursoredOnePlace(ExViewState* view, HWND pane, bool up) {
+    auto* cursored = reinterpret_cast<VellRecordCore*>(
+        VellSendMsg(pane, VCM_QUERYRECORDEMPHASIS, MPARAM(VCMA_FIRST), VCRA_CURSORED));
+    if (!cursored) return TRUE;
+    auto neighbour = [&](VellRecordCore* r, USHORT cmd) {
+        return reinterpret_cast<VellRecordCore*>(VellSendMsg(pane, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(cmd, VCMA_ITEMORDER)));
+    };
+    VellRecordCore* before = neighbour(cursored, VCMA_QPREV);
+    // Up: after the record two places before (none: to the front); down: after the next one.
+    VellRecordCore* after = nullptr;
+    if (up) {
+        if (!before) return TRUE;
+        after = neighbour(before, VCMA_QPREV);
+    } else {
+        after = neighbour(cursored, VCMA_QNEXT);
+        if (!after) return TRUE;
+    }
+    if (pane == view->groupPane) {
+        Group* group = reinterpret_cast<ExGroupRecord*>(cursored)->group;
+        view->folder->exMoveGroupAfter(group, after ? reinterpret_cast<ExGroupRecord*>(after)->group : nullptr);
+        // The record was taken out and put back (it is the same record): the cursor stays on it.
+        VellSendMsg(pane, VCM_SETRECORDEMPHASIS, MPARAM(cursored), VellMpFromShorts(TRUE, VCRA_CURSORED));
+        return TRUE;
+    }
+    Group* shown = ExDisplayedGroup(view->groupPane);
+    VellObject* object = VellQueryObject(VellQueryRecordObject(cursored));
+    if (!shown || !object) return TRUE;
+    view->folder->exMoveGroupObjectAfter(shown, object, after ? VellQueryObject(VellQueryRecordObject(after)) : nullptr);
+    // The member's record was taken out and put back: the cursor goes with it.
+    if (VellRecordCore* again = VellQueryObjectRecord(object->vellQueryHandle()))
+        VellSendMsg(pane, VCM_SETRECORDEMPHASIS, MPARAM(again), VellMpFromShorts(TRUE, VCRA_CURSORED));
+    return TRUE;
+}
+
 MRESULT keyboard(HWND frame, ExViewState* view, MPARAM mp1, MPARAM mp2) {
     USHORT fl = VellMpLoShort(mp1);
     USHORT vkey = (fl & VKC_VIRTUALKEY) ? VellMpHiShort(mp2) : USHORT(VVK_NONE);
     HWND focus = VellQueryFocus();
+    HWND bar = VellWindowFromId(frame, EXID_SPLIT_BAR);
     if (vkey == VVK_DELETE && focus == view->groupPane) {
         // Groups are never deleted from the keyboard.
         if (!(fl & VKC_KEYUP)) VellAlarm(VWA_NOTE);
         return TRUE;
     }
+    // Ctrl+Up and Ctrl+Down: the focused group, or member of the displayed group, one place.
+    if ((vkey == VVK_UP || vkey == VVK_DOWN) && (fl & VKC_CTRL) && !(fl & (VKC_ALT | VKC_SHIFT)) &&
+        (focus == view->groupPane || focus == view->contentsPane))
+        return (fl & VKC_KEYUP) ? TRUE : moveCursoredOnePlace(view, focus, vkey == VVK_UP);
+    // Tab goes group pane, split bar, contents pane and round; back-tab the other way.
     if (vkey == VVK_TAB || vkey == VVK_BACKTAB) {
-        if (focus == view->groupPane) return (fl & VKC_KEYUP) ? VellSetFocus(view->contentsPane) : TRUE;
-        if (focus == view->contentsPane) return (fl & VKC_KEYUP) ? VellSetFocus(view->groupPane) : TRUE;
+        bool back = vkey == VVK_BACKTAB;
+        HWND next = 0;
+        if (focus == view->groupPane) next = back ? view->contentsPane : bar;
+        else if (focus == bar) next = back ? view->groupPane : view->contentsPane;
+        else if (focus == view->contentsPane) next = back ? bar : view->groupPane;
+        if (next) return (fl & VKC_KEYUP) ? VellSetFocus(next) : TRUE;
     }
     return previous(frame, VM_CHAR, mp1, mp2);
 }
@@ -180,6 +227,10 @@ MRESULT dispatch(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
                            reinterpret_cast<Group*>(mp1), view);
         return 0;
     case EXM_CANCEL_FILL:
+        return 0;
+    case EXM_INTRODUCE:
+        // Shown once the view is there: whoever asked for the view has had its answer.
+        if (view) ExProductInformation();
         return 0;
     case EXM_GROUP_ADDED:
     case EXM_GROUP_REMOVED:

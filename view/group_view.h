@@ -44,6 +44,7 @@ enum : USHORT {
     EXCMD_RENAME = 17940,
     EXCMD_SORT_GROUPS = 17941,
     EXCMD_SORT_CONTENTS = 17943,
+    EXCMD_KEYS_HELP = 603,
 };
 // Menus and pull-downs by id.
 enum : ULONG {
@@ -61,6 +62,7 @@ enum : ULONG {
     EXM_FILL = 0x1100,          // to the frame: (the Group to show in the contents pane; 0)
     EXM_MENU_ENDED = 0x1101,    // to the frame: as VM_MENUEND (menu id; menu window)
     EXM_CANCEL_FILL = 0x1102,   // to the frame, posted: stops a fill in progress when it is seen
+    EXM_INTRODUCE = 0x1103,     // to the frame, posted after the first open of a profile: the product box
     EXM_PANE_GUARD_OFF = 0x1000, // to a pane: source-emphasis requests are applied again
     EXM_PANE_GUARD_ON = 0x1001,  // to a pane: source-emphasis requests alone are ignored
 };
@@ -148,11 +150,20 @@ BOOL ExWriteSplitPosition(ExVantrel* folder, LONG position);
 // The stored split position (4 bytes, little-endian): FALSE for another size or a value the bar
 // never writes (outside 0..32767); 0 means not set.
 BOOL ExDecodeSplitPosition(const BYTE* bytes, ULONG size, LONG* position);
+// The split the layout uses in a frame of that width: 0 (default proportions) for 0 or a frame
+// too narrow for the bar's bounds, otherwise the split within the bounds a drag of the bar has
+// (minPane from either edge, ExClampSplit). The stored split stays as it is, so the panes come back
+// when the frame is made wide again.
+LONG ExUsableSplit(LONG frameWidth, LONG split, LONG minPane);
 // The frame's client record shared out: the group pane from the left to the split, the 3-pixel bar,
-// the contents pane to the right edge; unset (0), the contents pane takes two thirds.
-void ExSplitClient(const VellSwp& client, LONG split, VellSwp* groups, VellSwp* bar, VellSwp* contents);
+// the contents pane to the right edge; unset (0), the contents pane takes two thirds. The split is
+// first brought within the bar's bounds (ExUsableSplit).
+void ExSplitClient(const VellSwp& client, LONG split, LONG frameWidth, LONG minPane, VellSwp* groups, VellSwp* bar,
+                   VellSwp* contents);
 // The left edge of the contents pane within a client rectangle from xLeft to xRight.
-LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split);
+LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split, LONG frameWidth, LONG minPane);
+// The narrowest a pane may become: the margin the split bar keeps from the frame's edges.
+LONG ExMinPaneWidth();
 extern const char* const EX_PROFILE_APP;
 
 // --- records (view/group_records.cpp, view/contents.cpp) ---------------------------------------------
@@ -226,6 +237,7 @@ enum : ULONG {
     EXHELP_CLASS = 17925,
     EXHELP_VIEW_MENU = 16908,
     EXHELP_CONTENTS_PANE = 32776,
+    EXHELP_KEYS = 603, // the Help menu's "~Keys help", the panel numbered like the item
 };
 struct VellDragInfo;
 struct VellCnrDragInfo;

@@ -10,6 +10,8 @@ MRESULT previousProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 } // namespace
 
+LONG ExMinPaneWidth() { return 2 * VellQuerySysValue(VSV_CXVSCROLL) + VellQuerySysValue(VSV_CXSIZEBORDER); }
+
 MRESULT ExFormatFrame(HWND frame, ExViewState* view, MPARAM mp1, MPARAM mp2) {
     auto* swps = reinterpret_cast<VellSwp*>(mp1);
     ULONG n = ULONG(previousProc(frame, VM_FORMATFRAME, mp1, mp2));
@@ -18,7 +20,9 @@ MRESULT ExFormatFrame(HWND frame, ExViewState* view, MPARAM mp1, MPARAM mp2) {
     VellSwp& contents = swps[n - 1];
     VellSwp& groups = swps[n];
     VellSwp& bar = swps[n + 1];
-    ExSplitClient(r, view->splitPosition, &groups, &bar, &contents);
+    VellRect fr{};
+    VellQueryWindowRect(frame, &fr);
+    ExSplitClient(r, view->splitPosition, fr.xRight, ExMinPaneWidth(), &groups, &bar, &contents);
     groups.hwnd = view->groupPane;
     groups.fl |= VSWP_MOVE | VSWP_SIZE;
     bar.hwnd = VellWindowFromId(frame, EXID_SPLIT_BAR);
@@ -27,10 +31,11 @@ MRESULT ExFormatFrame(HWND frame, ExViewState* view, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT ExCalcFrameRect(HWND frame, ExViewState* view, MPARAM mp1, MPARAM mp2) {
-    MRESULT ok = previousProc(frame, VM_CALCFRAMERECT, mp1, mp2);
     auto* r = reinterpret_cast<VellRect*>(mp1);
+    LONG frameWidth = r ? r->xRight - r->xLeft : 0; // the frame rectangle, before it becomes the client's
+    MRESULT ok = previousProc(frame, VM_CALCFRAMERECT, mp1, mp2);
     // Only the client of a given frame rectangle changes: the client reported is the contents pane.
     if (!ok || !view || !r || !mp2) return ok;
-    r->xLeft = ExSplitClientLeft(r->xLeft, r->xRight, view->splitPosition);
+    r->xLeft = ExSplitClientLeft(r->xLeft, r->xRight, view->splitPosition, frameWidth, ExMinPaneWidth());
     return ok;
 }

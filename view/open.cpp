@@ -30,8 +30,6 @@ constexpr ULONG FIXED_ATTRIBUTES =
     VCA_CONTAINERTITLE | VCA_TITLESEPARATOR | VCA_TITLEREADONLY | VCA_OWNERPAINTBACKGROUND | VCA_MIXEDTARGETEMPH;
 // The contents-view attributes the contents pane takes over from the folder.
 constexpr ULONG ATTRIBUTE_MASK = VCV_TEXT | VCV_NAME | VCV_ICON | VCV_FLOW | VCV_MINI | VCA_DRAWICON | VCA_OWNERDRAW;
-// A folder that never had its view attributes set shows its contents as icons.
-constexpr ULONG DEFAULT_FOLDER_ATTRIBUTES = VCV_ICON | VCA_DRAWICON;
 
 void setAttributeMask() {
     exView.attributeMask = ExHostNeedsOwnerDraw() ? ATTRIBUTE_MASK : (ATTRIBUTE_MASK & ~VCA_OWNERDRAW);
@@ -91,7 +89,12 @@ BOOL ExHostNeedsOwnerDraw() {
 
 ULONG ExContentsPaneAttributes(ExVantrel* folder) {
     ULONG attributes = folder->vellQueryFldrAttr(VELL_OPEN_CONTENTS);
-    if (!attributes) attributes = DEFAULT_FOLDER_ATTRIBUTES;
+    // As the host's own contents view reads them: no view kind is the icon view, and icons are
+    // drawn in every view but the text view. The folder's menu stores only the view bits, so a
+    // folder switched to names and back to icons holds no draw-icon bit.
+    if (!(attributes & (VCV_ICON | VCV_NAME | VCV_TEXT))) attributes |= VCV_ICON;
+    attributes |= VCA_DRAWICON;
+    if (attributes & VCV_TEXT) attributes &= ~ULONG(VCA_DRAWICON);
     return (attributes & exView.attributeMask) | FIXED_ATTRIBUTES;
 }
 

@@ -1,7 +1,8 @@
-// The product-information box: the class title, the build stamp and the line of the last fault a
-// guarded routine caught.
+// The product-information box: the class title, the project's version, the build stamp and the
+// line of the last fault a guarded routine caught.
 #include <cstdio>
 
+#include "foundation/ex_assert.h"
 #include "host/ws/msgbox.h"
 #include "model/model.h"
 #include "shell/library.h"
@@ -13,15 +14,13 @@ const char* const PRODUCT_TEXT =
     "Open a folder's Group View to see its groups on the left and the members of the chosen group "
     "on the right.";
 constexpr ULONG PRODUCT_BOX_ID = 20;
-// The release the box names: its date and time stay as they were built, whatever builds it now.
-const char* const RELEASE_DATE = "Nov 15 1994";
-const char* const RELEASE_TIME = "13:22:31";
 } // namespace
 
 extern "C" void ExProductInformation() {
+    // The project's version and the library's build stamp (the assertion reports' own).
     char caption[96];
-    std::snprintf(caption, sizeof caption, "%s (Version 2.3f: %s @ %s) - %u", exLib.classTitle, RELEASE_DATE,
-                  RELEASE_TIME, unsigned(exLastFaultLine.load()));
+    std::snprintf(caption, sizeof caption, "%s (Version %s: %s @ %s) - %u", exLib.classTitle, VANTREL_VERSION,
+                  ExBuildDate(), ExBuildTime(), unsigned(exLastFaultLine.load()));
     VellMsgBox box;
     box.caption = caption;
     box.text = PRODUCT_TEXT;

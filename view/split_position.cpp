@@ -18,8 +18,20 @@ BOOL ExDecodeSplitPosition(const BYTE* bytes, ULONG size, LONG* position) {
     return TRUE;
 }
 
-void ExSplitClient(const VellSwp& client, LONG split, VellSwp* groups, VellSwp* bar, VellSwp* contents) {
+LONG ExUsableSplit(LONG frameWidth, LONG split, LONG minPane) {
+    if (split == 0) return 0;
+    // The bounds a drag of the bar has (ExClampSplit): a split the frame has outgrown (a stored
+    // one, the frame made narrower since) is brought back within them, so both panes keep a width
+    // and the bar stays where the pointer can reach it.
+    LONG low = minPane, high = frameWidth - minPane;
+    if (low > high) return 0; // too narrow for both: the default proportions
+    return split < low ? low : split > high ? high : split;
+}
+
+void ExSplitClient(const VellSwp& client, LONG split, LONG frameWidth, LONG minPane, VellSwp* groups, VellSwp* bar,
+                   VellSwp* contents) {
     const VellSwp r = client;
+    split = ExUsableSplit(frameWidth, split, minPane);
     *groups = r;
     *bar = r;
     *contents = r;
@@ -31,7 +43,8 @@ void ExSplitClient(const VellSwp& client, LONG split, VellSwp* groups, VellSwp* 
     bar->cx = SPLIT_BAR_WIDTH;
 }
 
-LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split) {
+LONG ExSplitClientLeft(LONG xLeft, LONG xRight, LONG split, LONG frameWidth, LONG minPane) {
     ULONG w = ULONG(xRight - xLeft + 1);
+    split = ExUsableSplit(frameWidth, split, minPane);
     return split != 0 ? xLeft + split + 1 : LONG(xRight - LONG((2 * w) / 3) + 1);
 }

@@ -26,7 +26,7 @@ namespace vtest {
 namespace {
 
 constexpr unsigned long kDown = XK_Down, kReturn = XK_Return, kF10 = XK_F10, kMenu = XK_Menu, kEscape = XK_Escape,
-                        kLetterV = XK_v;
+                        kLetterV = XK_v, kTab = XK_Tab;
 
 // Side by side with the other display tests (90 and 140 up).
 constexpr int kFirstDisplay = 190;
@@ -64,29 +64,30 @@ class GroupViewAccess : public VantrelShell {
         keys = std::make_unique<XInput>(x->display());
         ASSERT_TRUE(keys->ready()) << "no X test extension (libxtst6)";
 
-        // The first Group View of a profile opens behind the product information, a modal box the
-        // user reads and dismisses: the request returns when it is gone.
-        std::atomic<int> opened{-1};
-        std::thread open([&] { opened = VellClientOpenView("<VANTREL>", "25857", nullptr) ? 1 : 0; });
+        // The first Group View of a profile opens with the product information over it: the
+        // request is answered once the view exists, never held by the box; the user reads the box
+        // and dismisses it with Enter.
+        bool opened = VellClientOpenView("<VANTREL>", "25857", nullptr);
+        ASSERT_TRUE(opened) << VellClientErrorText() << "\n" << session.shellErr();
         AtspiNode box = client->waitFor([&](const AtspiNode& n) {
             uint32_t role = client->role(n);
             return role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_DIALOG;
         }, 20000);
-        AtspiNode enter = box.valid() ? client->find(box, [&](const AtspiNode& n) {
-            return client->role(n) == ATSPI_ROLE_PUSH_BUTTON && client->name(n) == "Enter";
-        }) : AtspiNode{};
-        boxTitle = box.valid() ? client->name(box).toStdString() : "";
+        ASSERT_TRUE(box.valid()) << "no product information box on the accessibility bus\n" << client->dumpAll();
+        AtspiNode ok = client->find(box, [&](const AtspiNode& n) {
+            return client->role(n) == ATSPI_ROLE_PUSH_BUTTON && client->name(n) == "OK";
+        });
+        EXPECT_TRUE(ok.valid()) << "the box's button is not a push button named OK\n" << client->dump(box);
+        boxTitle = client->name(box).toStdString();
         // Enter once the box has the keyboard (the window manager activates it a moment after it
         // shows), again should the first press have gone to the window before it.
-        for (int i = 0; box.valid() && opened < 0 && i < 10; ++i) {
+        auto gone = [&] { return !client->hasState(box, ATSPI_STATE_SHOWING); };
+        for (int i = 0; !gone() && i < 10; ++i) {
             waitUntil([&] { return client->hasState(box, ATSPI_STATE_ACTIVE); }, 3000);
             keys->key(kReturn);
-            waitUntil([&] { return opened >= 0; }, 2000);
+            waitUntil(gone, 2000);
         }
-        open.join();
-        ASSERT_TRUE(box.valid()) << "no product information box on the accessibility bus\n" << client->dumpAll();
-        EXPECT_TRUE(enter.valid()) << "the box's button is not a push button named Enter";
-        ASSERT_EQ(opened, 1) << VellClientErrorText() << "\n" << session.shellErr();
+        ASSERT_TRUE(gone()) << "Enter did not dismiss the product information";
         view = client->waitFor([&](const AtspiNode& n) {
             return client->role(n) == ATSPI_ROLE_FRAME && client->name(n) == "Group View";
         }, 20000);
@@ -215,6 +216,24 @@ TEST_F(GroupViewAccess, AScreenReaderReadsTheGroupsAndFollowsTheKeyboard) {
             << expected << " in " << ::testing::PrintToString(items);
     keys->key(kEscape);
     keys->key(kEscape);
+
+    // Tab goes to the split bar, then into the contents pane: the reader hears the record the keys
+    // act on there, not only the list; Ctrl+Down then moves that member one place in its group.
+    ASSERT_TRUE(waitUntil([&] { return !client->hasState(client->parent(item), ATSPI_STATE_SHOWING); }, 5000));
+    keys->key(kTab);
+    keys->key(kTab);
+    AtspiNode record = client->waitForFocus([&](const AtspiNode& n) {
+        AtspiNode list = client->parent(n);
+        return client->role(n) == ATSPI_ROLE_LIST_ITEM && list.service == contentsPane.service && list.path == contentsPane.path;
+    }, 10000);
+    ASSERT_TRUE(record.valid()) << "tabbing into the contents pane announced no record";
+    std::string moved = client->name(record).toStdString();
+    EXPECT_EQ(moved, members.front());
+    keys->key(kDown, kCtrlMod);
+    std::vector<std::string> reordered = members;
+    if (reordered.size() > 1) std::swap(reordered[0], reordered[1]);
+    EXPECT_TRUE(waitUntil([&] { return memberTitles(titles[1]) == reordered; }, 10000))
+        << ::testing::PrintToString(memberTitles(titles[1]));
 }
 
 // The same view at twice the size: what the screen reader reads is unchanged, the records lie inside

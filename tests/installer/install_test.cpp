@@ -62,8 +62,7 @@ TEST_F(InstallerTest, InstallFromATypedFolder) {
          false},
         {"a library the loader refuses", scratchPath("truncated"), {VELL_MBID_YES},
          {confirm(scratchPath("truncated/VANTREL.DLL")),
-          error("DosLoadModule failed with a return code of 10.  Type HELP SYS10 at an Ulvane command prompt "
-                "for a list of possible causes of the error.")},
+          error("Loading the library failed with a return code of 10.  The reason is written to standard error.")},
          false},
     };
     for (const Case& c : cases) {
@@ -113,6 +112,19 @@ TEST_F(InstallerTest, TheDialogStartsCentredWithTheLibraryFolderAndTheCheckBoxNa
         EXPECT_EQ(swp.x, (VellQuerySysValue(VSV_CXSCREEN) - swp.cx) / 2);
         EXPECT_EQ(swp.y, (VellQuerySysValue(VSV_CYSCREEN) - swp.cy) / 2);
         EXPECT_FALSE(enabled(dlg, vantrelinst::kIdUninstall)); // nothing registered yet
+        // The texts speak of this host: a folder, no drive letter, VELL_LIBPATH.
+        std::vector<std::string> texts;
+        for (HWND w = VellQueryWindow(dlg, VQW_FIRSTCHILD); w; w = VellQueryWindow(w, VQW_NEXT)) {
+            char text[256] = "";
+            VellQueryWindowText(w, sizeof text, text);
+            texts.emplace_back(text);
+        }
+        EXPECT_NE(std::find(texts.begin(), texts.end(),
+                            "Please enter the folder where you copied the Vantrel dynamic link library, VANTREL.DLL."),
+                  texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Use path from ~VELL_LIBPATH"), texts.end());
+        for (const std::string& t : texts)
+            for (const char* other : {"drive letter", "CONFIG.SYS", "C:\\"}) EXPECT_EQ(t.find(other), std::string::npos) << t;
         ASSERT_TRUE(enabled(dlg, vantrelinst::kIdUseLibraryPath));
         click(dlg, vantrelinst::kIdUseLibraryPath);
         EXPECT_FALSE(enabled(dlg, vantrelinst::kIdFolder));

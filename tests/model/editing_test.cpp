@@ -50,19 +50,38 @@ TEST_F(EditingTest, AnAddedGroupIsAnnouncedWithItsPlace) {
     EXPECT_EQ(r[0].mp1, MPARAM(EX_PANE_GROUPS));
 }
 
-TEST_F(EditingTest, TitlesOfFortySevenCharactersFitAndLongerOnesAreRefused) {
-    std::string fits(47, 'x'), tooLong(48, 'y');
-    Group* g = folder->exAddGroupAfter(fits.c_str(), nullptr);
+TEST_F(EditingTest, TitlesOfOneToFortySevenCharactersFitAndOthersAreRefused) {
+    struct Case {
+        const char* name;
+        std::string title;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"forty-seven characters", std::string(47, 'x'), true},
+        {"one character", "a", true},
+        {"forty-eight characters", std::string(48, 'y'), false},
+        // An empty title would leave a record nobody can see or pick.
+        {"empty", "", false},
+    };
+    Group* g = folder->exAddGroupAfter("Before", nullptr);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(std::string(g->title), fits);
-    EXPECT_EQ(folder->exAddGroupAfter(tooLong.c_str(), nullptr), nullptr);
-    EXPECT_EQ(folder->exGroupListCount(), 2u); // the misc group and this one
-    EXPECT_FALSE(folder->exSetGroupTitle(g, tooLong.c_str()));
-    EXPECT_EQ(std::string(g->title), fits);
-    EXPECT_TRUE(folder->exSetGroupTitle(g, "Short"));
-    char buffer[EX_TITLE_SIZE];
-    EXPECT_TRUE(folder->exQueryGroupTitle(g, buffer));
-    EXPECT_STREQ(buffer, "Short");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(folder->exSetGroupTitle(g, "Before"));
+        ULONG groups = folder->exGroupListCount();
+        Group* added = folder->exAddGroupAfter(c.title.c_str(), nullptr);
+        EXPECT_EQ(added != nullptr, c.fits);
+        if (added) EXPECT_EQ(std::string(added->title), c.title);
+        EXPECT_EQ(folder->exGroupListCount(), groups + (c.fits ? 1 : 0));
+        EXPECT_EQ(bool(folder->exSetGroupTitle(g, c.title.c_str())), c.fits);
+        char buffer[EX_TITLE_SIZE];
+        EXPECT_TRUE(folder->exQueryGroupTitle(g, buffer));
+        EXPECT_EQ(std::string(buffer), c.fits ? c.title : "Before");
+    }
+    // The misc group keeps its title, and is found by it, as any other group does.
+    Group* misc = folder->exQueryMiscGroup();
+    EXPECT_FALSE(folder->exSetGroupTitle(misc, ""));
+    EXPECT_STREQ(misc->title, "Other");
 }
 
 TEST_F(EditingTest, ATitleChangeIsAnnouncedOnlyWhenTheTitleDiffers) {

@@ -130,6 +130,17 @@ TEST_F(HookTest, KeyOneWinsUntilTheFirstSaveOfGroups) {
     EXPECT_FALSE(savedData(1).empty()) << "key 1 is left as the older way wrote it";
 }
 
+// A group saved with an empty title (the model once let direct editing give one) comes back with
+// the default title and its members, rather than being dropped.
+TEST_F(HookTest, AGroupSavedWithAnEmptyTitleComesBackWithTheDefaultTitle) {
+    const Bytes older = {1, 0, 0, 0, 0x77, 0, 0, 0, 0, 1, 0, 0, 0, 0x78, 0, 0, 0, 'B', 0};
+    ASSERT_TRUE(folder->vellSaveData("ExVantrel", 1, older.data(), ULONG(older.size())));
+    ASSERT_TRUE(folder->vellSaveData("ExVantrel", 7, nullptr, 0));
+    restartWithoutSaving();
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Group 1", "B", "Other"}));
+    EXPECT_EQ(members(groupNamed("Group 1")), (std::vector<HOBJECT>{0x77}));
+}
+
 // An ext4 attribute holds about 4 KB: 2,000 members (8 KB) go to key 6, and back to the attribute
 // once the folder shrinks; each save empties the other place.
 TEST_F(HookTest, TwoThousandMembersSurviveARestartOnExt4) {

@@ -21,6 +21,8 @@ struct CreateCase {
     const char* menuOn; // nullptr: the group pane's background
     Titles before;      // the titles before the new groups, in order
     size_t created;
+    // The group menu is dismissed, and Create group comes from the menu of the contents pane.
+    bool fromContentsMenu = false;
 };
 
 TEST_F(CommandsTest, CreateGroupsFollowsTheMenuRecordAndTheSelection) {
@@ -28,6 +30,7 @@ TEST_F(CommandsTest, CreateGroupsFollowsTheMenuRecordAndTheSelection) {
         {"three selected, menu on one of them", {"A", "B", "C"}, "B", {"Other", "A", "B", "C"}, 3},
         {"menu on an unselected record", {"A", "B"}, "C", {"Other", "A", "B", "C"}, 1},
         {"group pane background", {"A"}, nullptr, {"Other", "A", "B", "C", "D"}, 1},
+        {"contents pane's menu after a dismissed group menu", {}, "B", {"Other", "A", "B", "C", "D"}, 1, true},
     };
     for (const CreateCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,7 +50,15 @@ TEST_F(CommandsTest, CreateGroupsFollowsTheMenuRecordAndTheSelection) {
                 if (std::string(c.menuOn) == reinterpret_cast<ExGroupRecord*>(r)->title) on = r;
         HWND menu = groupMenu(frame, on);
         ASSERT_NE(menu, 0u);
-        choose(menu, EXCMD_CREATE_GROUP);
+        if (c.fromContentsMenu) {
+            VellDismissMenu(menu);
+            settle();
+            VellSendMsg(frame, VM_CONTROL, VellMpFromShorts(VFID_CLIENT, VCN_CONTEXTMENU), 0);
+            if (HWND host = VellWindowFromId(HWND_OBJECT, 0x8020)) VellDismissMenu(host);
+            command(frame, EXCMD_CREATE_GROUP);
+        } else {
+            choose(menu, EXCMD_CREATE_GROUP);
+        }
         Titles after = groupTitles();
         std::set<std::string> old{"Other", "A", "B", "C", "D"};
         ASSERT_EQ(after.size(), 5 + c.created);

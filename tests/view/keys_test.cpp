@@ -1,8 +1,13 @@
 // The Group View by keyboard: F10 and the menu bar, Delete in the contents pane (the host's, as its
-// pop-up menu's Delete), and the group menus by keyboard beside the focused group.
+// pop-up menu's Delete), the group menus by keyboard beside the focused group, Tab round the panes
+// and the split bar, moving groups, members and the bar by keys, and the keys page of the help.
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "host/sys/profile.h"
+#include "build_paths.h"
+#include "host/ws/help.h"
 #include "host/ws/input.h"
 #include "host/ws/menu.h"
 #include "host/ws/pointer.h"
@@ -152,6 +157,134 @@ TEST_F(KeysTest, AGroupMenuByKeyboardAppearsBesideTheFocusedGroup) {
                 m.y + m.cy <= VellQuerySysValue(VSV_CYSCREEN))
         << "on the screen";
     VellDismissMenu(menu);
+}
+
+// Tab goes round group pane, split bar, contents pane on release; back-tab the other way.
+TEST_F(KeysTest, TabGoesRoundTheGroupPaneTheSplitBarAndTheContentsPane) {
+    HWND frame = open();
+    HWND groups = groupPane(frame), bar = splitBar(frame), contents = contentsPane(frame);
+    struct Step {
+        const char* name;
+        USHORT key;
+        ULONG flags;
+        HWND from, to;
+    } const steps[] = {
+        {"tab from the groups", VVK_TAB, 0, groups, bar},
+        {"tab from the bar", VVK_TAB, 0, bar, contents},
+        {"tab from the contents", VVK_TAB, 0, contents, groups},
+        {"back-tab from the groups", VVK_BACKTAB, VKC_SHIFT, groups, contents},
+        {"back-tab from the contents", VVK_BACKTAB, VKC_SHIFT, contents, bar},
+        {"back-tab from the bar", VVK_BACKTAB, VKC_SHIFT, bar, groups},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(VellSetFocus(s.from));
+        VellInputKey(0, s.key, 0, s.flags, TRUE);
+        EXPECT_EQ(VellQueryFocus(), s.from) << "a press alone moves nothing";
+        VellInputKey(0, s.key, 0, s.flags, FALSE);
+        EXPECT_EQ(VellQueryFocus(), s.to);
+    }
+}
+
+// Ctrl+Up and Ctrl+Down move the cursored group, or member of the displayed group, one place; the
+// cursor stays on it, and at either end nothing moves.
+TEST_F(KeysTest, CtrlUpAndCtrlDownMoveTheFocusedGroupOrMemberOnePlace) {
+    Group* a = addGroup("A");
+    Group* b = addGroup("B", a);
+    addGroup("C", b);
+    for (const char* t : {"One", "Two", "Three"}) {
+        VellObject* o = objectInFolder(t);
+        ASSERT_NE(o, nullptr);
+        ASSERT_TRUE(folder->exAddObjectToGroup(o, b));
+        folder->exRemoveObjectFromGroup(o, folder->exQueryMiscGroup());
+    }
+    HWND frame = open();
+    HWND groups = groupPane(frame), contents = contentsPane(frame);
+    VellSendMsg(groups, VCM_SETRECORDEMPHASIS, MPARAM(recordTitled(groups, "Other")), VellMpFromShorts(FALSE, VCRA_INUSE));
+    VellSendMsg(groups, VCM_SETRECORDEMPHASIS, MPARAM(recordTitled(groups, "B")), VellMpFromShorts(TRUE, VCRA_INUSE));
+    settle();
+    ASSERT_EQ(texts(contents), (std::vector<std::string>{"One", "Two", "Three"}));
+    struct Case {
+        const char* name;
+        bool inGroups;
+        const char* cursored;
+        USHORT key;
+        std::vector<std::string> order; // the pane's records afterwards
+    } const cases[] = {
+        {"group up", true, "B", VVK_UP, {"Other", "B", "A", "C"}},
+        {"the same group down again", true, "B", VVK_DOWN, {"Other", "A", "B", "C"}},
+        {"the last group down: nothing", true, "C", VVK_DOWN, {"Other", "A", "B", "C"}},
+        {"the first group up: nothing", true, "Other", VVK_UP, {"Other", "A", "B", "C"}},
+        {"member down", false, "One", VVK_DOWN, {"Two", "One", "Three"}},
+        {"member up to the front", false, "Three", VVK_UP, {"Two", "Three", "One"}},
+        {"the first member up: nothing", false, "Two", VVK_UP, {"Two", "Three", "One"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND pane = c.inGroups ? groups : contents;
+        VellRecordCore* r = recordTitled(pane, c.cursored);
+        ASSERT_NE(r, nullptr);
+        VellSendMsg(pane, VCM_SETRECORDEMPHASIS, MPARAM(r), VellMpFromShorts(TRUE, VCRA_CURSORED));
+        ASSERT_TRUE(VellSetFocus(pane));
+        VellInputKeyStroke(pane, c.key, 0, VKC_CTRL);
+        settle();
+        EXPECT_EQ(texts(pane), c.order);
+        EXPECT_EQ(withEmphasis(pane, VCRA_CURSORED), std::vector<std::string>{c.cursored});
+    }
+    // The model has the order the panes show.
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "A", "B", "C"}));
+    std::vector<std::string> members;
+    for (HOBJECT h : FolderTest::members(b)) members.push_back(VellQueryObject(h)->vellQueryTitle());
+    EXPECT_EQ(members, (std::vector<std::string>{"Two", "Three", "One"}));
+}
+
+// With the focus the split bar moves by the arrow keys (Ctrl: one pixel), within the same bounds
+// as a drag, and the frame lays out and stores the place as after a drag.
+TEST_F(KeysTest, TheArrowKeysMoveTheSplitBarThatHasTheFocus) {
+    HWND frame = open();
+    HWND bar = splitBar(frame);
+    auto stored = [&] {
+        unsigned char bytes[4] = {};
+        ULONG size = sizeof bytes;
+        if (!VellPrfQueryData("ExVantrel", key("SplitBarX").c_str(), bytes, &size) || size != 4) return LONG(-1);
+        return LONG(int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24));
+    };
+    ASSERT_TRUE(VellSetFocus(bar));
+    LONG start = position(bar).x + 1; // where a press on the bar takes it from
+    struct Step {
+        const char* name;
+        USHORT key;
+        ULONG flags;
+        LONG moved; // from the place before
+    } const steps[] = {
+        {"right", VVK_RIGHT, 0, 8},
+        {"left", VVK_LEFT, 0, -8},
+        {"ctrl+left", VVK_LEFT, VKC_CTRL, -1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        LONG before = position(bar).x + 1;
+        VellInputKeyStroke(bar, s.key, 0, s.flags);
+        EXPECT_EQ(stored(), before + s.moved);
+        VellSwp g = position(groupPane(frame)), b = position(bar);
+        EXPECT_EQ(b.x, g.x + g.cx) << "laid out again";
+    }
+    EXPECT_NE(stored(), start);
+    // Held at the left end: the bar stops where a drag stops.
+    LONG m = 2 * VellQuerySysValue(VSV_CXVSCROLL) + VellQuerySysValue(VSV_CXSIZEBORDER); // the drag's margin
+    for (int i = 0; i < 200 && stored() != m; ++i) VellInputKeyStroke(bar, VVK_LEFT, 0, 0);
+    EXPECT_EQ(stored(), m);
+    EXPECT_EQ(VellQueryFocus(), bar);
+}
+
+// The Help menu's Keys help shows the view's keys page, which names the keys above.
+TEST_F(KeysTest, KeysHelpShowsTheViewsKeysPage) {
+    HWND frame = open();
+    VellSendMsg(frame, VM_COMMAND, MPARAM(603), VellMpFromShorts(VCMDSRC_MENU, TRUE));
+    EXPECT_EQ(VellQueryHelpPanel(), 603u);
+    std::ifstream page(std::string(VANTREL_BUILD_DIR) + "/lib/VANTREL.HLP/603.html");
+    std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    for (const char* k : {"Ctrl+Up", "Ctrl+Down", "split bar", "Tab"}) EXPECT_NE(text.find(k), std::string::npos) << k;
 }
 
 } // namespace

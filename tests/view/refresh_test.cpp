@@ -130,6 +130,34 @@ TEST_F(RefreshTest, TheFirstGroupOfAnEmptyPaneIsDisplayedAtOnce) {
     (void)first;
 }
 
+// The folder's View menu stores the view bits alone (View, Names then Icons leaves VCV_ICON): the
+// contents pane draws icons as the host's own contents view does, in every view but the text view.
+TEST_F(RefreshTest, TheContentsPaneDrawsIconsAsTheHostsContentsViewDoes) {
+    objectInFolder("One");
+    struct Case {
+        const char* name;
+        ULONG folderAttributes;
+        ULONG view; // the view bit the pane shows
+        bool drawIcons;
+    } const cases[] = {
+        {"icons as the folder's menu stores them", VCV_ICON, VCV_ICON, true},
+        {"names with mini icons", VCV_NAME | VCV_MINI, VCV_NAME, true},
+        {"text", VCV_TEXT, VCV_TEXT, false},
+        {"never set", 0, VCV_ICON, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(folder->vellSetFldrAttr(c.folderAttributes, VELL_OPEN_CONTENTS));
+        HWND frame = open();
+        VellCnrInfo info{sizeof info, nullptr, 0, 0};
+        VellSendMsg(contentsPane(frame), VCM_QUERYCNRINFO, MPARAM(&info), sizeof info);
+        EXPECT_EQ(info.flWindowAttr & (VCV_ICON | VCV_NAME | VCV_TEXT), c.view);
+        EXPECT_EQ((info.flWindowAttr & VCA_DRAWICON) != 0, c.drawIcons);
+        VellDestroyWindow(frame);
+        settle();
+    }
+}
+
 TEST_F(RefreshTest, TheFolderViewAttributesAndFontReachTheOpenView) {
     objectInFolder("One");
     objectInFolder("Two");

@@ -82,5 +82,31 @@ TEST_F(SplitBarTest, AStoredZeroMeansTheDefaultProportions) {
     EXPECT_GT(g.cx, 0);
 }
 
+// A stored split wider than the frame (the frame made narrower since): both panes keep the bar's
+// margin, the bar stays on the frame where a drag can take it, and the stored split is kept for a
+// wider frame.
+TEST_F(SplitBarTest, AStoredSplitWiderThanTheFrameKeepsBothPanesAndTheBarInReach) {
+    const unsigned char wide[4] = {0xE0, 0x02, 0, 0}; // 736
+    ASSERT_TRUE(VellPrfWriteData("ExVantrel", key("SplitBarX").c_str(), wide, sizeof wide));
+    HWND frame = open();
+    ASSERT_NE(frame, 0u);
+    VellSwp f = position(frame);
+    VellSetWindowPos(frame, 0, f.x, f.y, 450, f.cy, VSWP_SIZE);
+    settle();
+    LONG m = margin();
+    VellSwp c = position(contentsPane(frame)), g = position(groupPane(frame)), b = position(splitBar(frame));
+    EXPECT_GE(g.cx, m);
+    EXPECT_GE(c.cx, m);
+    EXPECT_LT(b.x + b.cx, position(frame).cx);
+    EXPECT_EQ(c.x, b.x + 3);
+    // The bar still moves: a drag to the middle is stored and laid out.
+    HWND bar = splitBar(frame);
+    ASSERT_TRUE(VellInputButton(bar, VINPUT_BUTTON1, 1, 10, TRUE, 0));
+    VellInputMouseMove(bar, 200 - b.x, 10, 0);
+    VellInputButton(bar, VINPUT_BUTTON1, 200 - b.x, 10, FALSE, 0);
+    EXPECT_EQ(storedSplit(), 200);
+    EXPECT_EQ(position(splitBar(frame)).x, position(groupPane(frame)).x + position(groupPane(frame)).cx);
+}
+
 } // namespace
 } // namespace vtest

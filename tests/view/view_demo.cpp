@@ -9,6 +9,7 @@
 //   view_demo <home folder> <folder for the screenshots>
 //   view_demo --grab <png>     (only a screenshot of the whole screen)
 //   view_demo --press-enter    (only a press of Enter on the display)
+//   view_demo --grab-window <title> <png>   (only the window whose title holds <title>)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,9 +17,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host/objects/objects.h"
 #include "host/sys/profile.h"
@@ -173,8 +176,66 @@ int pressEnter() {
     return 0;
 }
 
+// Where the top-level window whose title contains `title` lies on the screen (the first found in
+// the X window tree, the window manager's frames searched too); false when there is none. X is
+// loaded by name, as for pressEnter.
+bool findWindow(const char* title, int* x, int* y, unsigned* width, unsigned* height) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11) return false;
+    using Window = unsigned long;
+    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto rootOf = reinterpret_cast<Window (*)(void*)>(dlsym(x11, "XDefaultRootWindow"));
+    auto tree = reinterpret_cast<int (*)(void*, Window, Window*, Window*, Window**, unsigned*)>(dlsym(x11, "XQueryTree"));
+    auto fetchName = reinterpret_cast<int (*)(void*, Window, char**)>(dlsym(x11, "XFetchName"));
+    auto geometry = reinterpret_cast<int (*)(void*, Window, Window*, int*, int*, unsigned*, unsigned*, unsigned*,
+                                             unsigned*)>(dlsym(x11, "XGetGeometry"));
+    auto translate = reinterpret_cast<int (*)(void*, Window, Window, int, int, int*, int*, Window*)>(
+        dlsym(x11, "XTranslateCoordinates"));
+    auto xfree = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFree"));
+    auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    void* display = open && rootOf && tree && fetchName && geometry && translate && xfree && close ? open(nullptr) : nullptr;
+    if (!display) return false;
+    Window root = rootOf(display), found = 0;
+    std::vector<Window> todo{root};
+    while (!todo.empty() && !found) {
+        Window w = todo.back();
+        todo.pop_back();
+        char* name = nullptr;
+        if (w != root && fetchName(display, w, &name) && name) {
+            if (std::strstr(name, title)) found = w;
+            xfree(name);
+        }
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!found && tree(display, w, &r, &parent, &children, &n)) {
+            for (unsigned i = 0; i < n; ++i) todo.push_back(children[i]);
+            if (children) xfree(children);
+        }
+    }
+    bool ok = false;
+    if (found) {
+        Window r = 0, child = 0;
+        int gx = 0, gy = 0;
+        unsigned border = 0, depth = 0;
+        ok = geometry(display, found, &r, &gx, &gy, width, height, &border, &depth) &&
+             translate(display, found, root, 0, 0, x, y, &child);
+    }
+    close(display);
+    return ok;
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--press-enter") return pressEnter();
+    // view_demo --grab-window <title> <png>: only the window whose title contains <title>; exit
+    // status 3 when there is none.
+    if (argc == 4 && std::string(argv[1]) == "--grab-window") {
+        QApplication app(argc, argv);
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0;
+        if (!findWindow(argv[2], &x, &y, &width, &height) || width == 0 || height == 0) return 3;
+        QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, x, y, int(width), int(height));
+        return shot.save(QString::fromUtf8(argv[3]), "PNG") ? 0 : 1;
+    }
     // view_demo --grab <png>: the whole screen as it is (for a shell another program runs).
     if (argc == 3 && std::string(argv[1]) == "--grab") {
         QApplication app(argc, argv);

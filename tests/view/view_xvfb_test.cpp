@@ -111,29 +111,37 @@ TEST(GroupViewOnADisplay, TheDemoOpensTheVantrelFolderInItsGroupView) {
         if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::string png = scratch.path() + "/readme.png";
-    int grabbed = -1;
-    if (running) {
-        std::string display = "DISPLAY=" + x.display();
-        runProgram({VANTREL_BUILD_DIR "/bin/view_demo", "--press-enter"}, {display}, scratch.path());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        grabbed = runProgram({VANTREL_BUILD_DIR "/bin/view_demo", "--grab", png},
-                             {display, "QT_QPA_PLATFORM=xcb"}, scratch.path())
-                      .status;
+    // The Group View's own window, grabbed until its panes show (the product information comes
+    // over it once it is open, and Enter dismisses it): the panes' white fields are counted inside
+    // its rectangle only, so the desktop around it cannot stand in for it.
+    auto whiteShare = [&] {
+        if (runProgram({VANTREL_BUILD_DIR "/bin/view_demo", "--grab-window", "Group View", png},
+                       {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}, scratch.path())
+                .status != 0)
+            return 0.0;
+        QImage shot(QString::fromStdString(png));
+        if (shot.isNull() || shot.width() < 200 || shot.height() < 150) return 0.0;
+        size_t white = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) white += shot.pixel(x, y) == qRgb(255, 255, 255);
+        return double(white) / (double(shot.width()) * shot.height());
+    };
+    double share = 0;
+    for (int i = 0; running && i < 60 && share < 0.3; ++i) {
+        runProgram({VANTREL_BUILD_DIR "/bin/view_demo", "--press-enter"}, {"DISPLAY=" + x.display()}, scratch.path());
+        share = whiteShare();
+        if (share < 0.3) std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the next look
     }
     kill(-demo, SIGTERM);
     waitpid(demo, nullptr, 0);
     ASSERT_TRUE(running) << readFile(log);
     std::string out = readFile(log);
     EXPECT_NE(out.find("\nHelp\t"), std::string::npos) << out;
-    ASSERT_EQ(grabbed, 0);
+    EXPECT_EQ(out.find("did not open"), std::string::npos) << out;
     QImage shot(QString::fromStdString(png));
-    ASSERT_FALSE(shot.isNull());
+    ASSERT_FALSE(shot.isNull()) << "no window titled Group View on the display";
     EXPECT_GT(colours(shot), 20u) << "the view's panes, titles and icons";
-    // The panes' white fields, which the product-information box does not have.
-    size_t white = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) white += shot.pixel(x, y) == qRgb(255, 255, 255);
-    EXPECT_GT(white, 40000u) << "no Group View on the screen";
+    EXPECT_GE(share, 0.3) << "the Group View's panes do not show inside its window";
     keepShot(png, "readme.png");
 }
 

@@ -2,6 +2,7 @@
 // open, the keyboard, the identification answer, the keep-awake window, closing.
 #include <cstring>
 #include <fstream>
+#include <regex>
 
 #include "host/sys/profile.h"
 #include "view_fixture.h"
@@ -19,7 +20,12 @@ TEST_F(WindowTest, FirstOpenWithAnEmptyProfileTakesTheDefaultsAndShowsTheProduct
 
     auto boxes1 = boxes->boxes();
     ASSERT_EQ(boxes1.size(), 1u);
-    EXPECT_EQ(boxes1[0].caption, "Vantrel (Version 2.3f: Nov 15 1994 @ 13:22:31) - 0");
+    // The project's version and the library's build stamp, no other system's release.
+    EXPECT_TRUE(std::regex_match(
+        boxes1[0].caption,
+        std::regex(R"(Vantrel \(Version [0-9]+\.[0-9]+(\.[0-9]+)?: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} @ [0-9]{2}:[0-9]{2}:[0-9]{2}\) - 0)")))
+        << boxes1[0].caption;
+    EXPECT_EQ(boxes1[0].caption.find("1994"), std::string::npos) << boxes1[0].caption;
     EXPECT_EQ(boxes1[0].id, 20u);
     EXPECT_EQ(boxes1[0].buttons, VELL_MB_ENTER);
 
@@ -44,6 +50,18 @@ TEST_F(WindowTest, FirstOpenWithAnEmptyProfileTakesTheDefaultsAndShowsTheProduct
     EXPECT_EQ(displayed(frame), "Other");
     EXPECT_EQ(containerTitle(contentsPane(frame)), "Contents of Other");
     EXPECT_EQ(containerTitle(groupPane(frame)), "Groups");
+
+    // While the first view is open and nothing is stored yet, a further open of this folder or of
+    // another one does not bring the box back.
+    ExVantrel* other = newFolder();
+    ASSERT_NE(other, nullptr);
+    HWND second = open(other), third = open();
+    ASSERT_NE(second, 0u);
+    ASSERT_NE(third, 0u);
+    EXPECT_FALSE(VellPrfAppExists("ExVantrel"));
+    EXPECT_EQ(boxes->count(), 1u);
+    VellDestroyWindow(second);
+    VellDestroyWindow(third);
 
     // Once a setting is stored the box does not come again.
     VellSendMsg(frame, VM_SAVEAPPLICATION, 0, 0);
@@ -111,6 +129,7 @@ TEST_F(WindowTest, DeleteInTheGroupPaneBeepsAndDeletesNothing) {
     EXPECT_EQ(VellQueryAlarmCount(), alarms + 1);
 }
 
+// Tab moves on key release; between the panes lies the split bar (its keys: keys_test.cpp).
 TEST_F(WindowTest, TabMovesTheFocusBetweenThePanesOnRelease) {
     HWND frame = open();
     HWND groups = groupPane(frame), contents = contentsPane(frame);
@@ -118,9 +137,11 @@ TEST_F(WindowTest, TabMovesTheFocusBetweenThePanesOnRelease) {
     VellInputKey(0, VVK_TAB, 0, 0, TRUE);
     EXPECT_EQ(VellQueryFocus(), groups) << "a press alone moves nothing";
     VellInputKey(0, VVK_TAB, 0, 0, FALSE);
+    EXPECT_EQ(VellQueryFocus(), splitBar(frame));
+    VellInputKeyStroke(0, VVK_TAB, 0, 0);
     EXPECT_EQ(VellQueryFocus(), contents);
     VellInputKeyStroke(0, VVK_BACKTAB, 0, VKC_SHIFT);
-    EXPECT_EQ(VellQueryFocus(), groups);
+    EXPECT_EQ(VellQueryFocus(), splitBar(frame));
 }
 
 // The view without a mouse: End and Enter show the last group, Up moves the cursor, F2 edits the

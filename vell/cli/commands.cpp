@@ -179,7 +179,10 @@ int cmdSetup(const Args& args) {
     for (auto& k : refusedKeywords) std::fprintf(stderr, "vell: the object refused %s\n", k.c_str());
     std::printf("%s\n", answer ? "TRUE" : "FALSE");
     if (block.bytes()) printHex(block.bytes(), shmSize);
-    return flushed() ? kDone : kRefused;
+    if (!flushed()) return kRefused;
+    // The object's FALSE is a failed request, as every other refusal is: scripts test the status.
+    if (!answer && refusedKeywords.empty()) std::fprintf(stderr, "vell: the object answered FALSE\n");
+    return answer ? kDone : kRefused;
 }
 
 int cmdDestroy(const Args& a) {

@@ -205,6 +205,15 @@ bool parseHandle(const std::string& text, HOBJECT* out) {
     return true;
 }
 
+// What a handle is written as: "0x" and anything, or hexadecimal digits alone. The rest, given
+// without a leading '/', is a path inside the desktop.
+bool looksLikeHandle(const std::string& text) {
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return true;
+    for (unsigned char c : text)
+        if (!std::isxdigit(c)) return false;
+    return true;
+}
+
 } // namespace
 
 Answer<VellObject*> resolveObject(const std::string& name, Use use) {
@@ -214,15 +223,23 @@ Answer<VellObject*> resolveObject(const std::string& name, Use use) {
                                                                   " bytes is longer than " +
                                                                   std::to_string(kMaxObject));
     std::vector<Root> roots = currentRoots();
-    if (name[0] == '/') {
-        if (hasParentPart(name))
+    if (name[0] == '/' || (name[0] != '<' && !looksLikeHandle(name))) {
+        // A relative path is taken inside the desktop ("Projects", "./Projects", "Projects/a.txt").
+        // A name that reads as a handle ("Cafe", "0x1G") is one: "./Cafe" is the folder.
+        std::string path = name;
+        if (name[0] != '/') {
+            VellDesktop* desktop = VellQueryDesktop();
+            if (!desktop) return refuse<VellObject*>(VELLERR_OBJECT_NOT_FOUND, "no desktop for the path " + name);
+            path = desktop->vellQueryPath() + "/" + (name.compare(0, 2, "./") == 0 ? name.substr(2) : name);
+        }
+        if (hasParentPart(path))
             return refuse<VellObject*>(VELLERR_INVALID_PARAMETER,
                                        "path " + name + " has a '..' part; name the object by its own path");
         // Checked before the look-up: looking a path up makes an object for it.
-        Place where = placeOfPath(name, roots);
+        Place where = placeOfPath(path, roots);
         if (!allows(where.kind, use)) return judge(name, nullptr, where, use);
         VellObject* o = VellQueryObjectById(where.path.c_str());
-        if (!o) return refuse<VellObject*>(VELLERR_OBJECT_NOT_FOUND, "no object at path " + name);
+        if (!o) return refuse<VellObject*>(VELLERR_OBJECT_NOT_FOUND, "no object at path " + path);
         return judge(name, o, placeOfObject(o, roots), use);
     }
     VellObject* o = nullptr;
@@ -238,7 +255,7 @@ Answer<VellObject*> resolveObject(const std::string& name, Use use) {
             return refuse<VellObject*>(VELLERR_INVALID_PARAMETER,
                                        "'" + name +
                                            "' is not an object name: give a handle in hexadecimal (0x10001), an "
-                                           "object id (<VELL_DESKTOP>) or a path inside the desktop");
+                                           "object id (<VELL_DESKTOP>) or a path (./" + name + " inside the desktop)");
         o = h ? VellQueryObject(h) : nullptr;
         if (!o) return refuse<VellObject*>(VELLERR_OBJECT_NOT_FOUND, "no object has the handle " + handleText(h));
     }

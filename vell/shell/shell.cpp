@@ -3,6 +3,7 @@
 #include "vell/shell/shell.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,8 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
     choosePlatform(options.headless);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the shell lives without windows
+    // The shell's own icon from the icon theme, where the install puts it.
+    app.setWindowIcon(QIcon::fromTheme(QStringLiteral("io.vell.Shell")));
 
     // The window thread: this one, with the Qt event loop and a message queue of its own.
     HAB hab = VellInitialize(0);

@@ -57,7 +57,7 @@ bool isFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The search of a bare name: VELL_LIBPATH's folders, then the install's library folder; in each
+// The search of a bare name: VELL_LIBPATH's folders, then the install's library folders; in each
 // the name as given, then with ".DLL" when it has no extension. Empty when not found.
 std::string search(const std::string& name) {
     std::vector<std::string> folders;
@@ -68,6 +68,13 @@ std::string search(const std::string& name) {
             if (end == std::string::npos) end = all.size();
             if (end > start) folders.push_back(all.substr(start, end - start));
         }
+    }
+    // The install's module folder: lib/vell beside this libvell, wherever the install put it.
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&search), &self) && self.dli_fname) {
+        std::string lib = self.dli_fname;
+        size_t slash = lib.rfind('/');
+        if (slash != std::string::npos) folders.push_back(lib.substr(0, slash) + "/vell");
     }
     folders.push_back(VELL_INSTALL_LIBDIR);
     std::vector<std::string> names{name};

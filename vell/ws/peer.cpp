@@ -213,7 +213,7 @@ void syncPeer(HWND h) {
     QWidget* widget;
     QWidget* parentWidget = nullptr;
     std::string cls, text;
-    HWND parent, above = 0;
+    HWND parent, above = 0, madeBefore = 0;
     LONG x, y, cx, cy;
     ULONG style;
     bool mine, held;
@@ -229,6 +229,8 @@ void syncPeer(HWND h) {
         if (Window* p = findLocked(parent)) {
             auto pos = std::find(p->children.begin(), p->children.end(), h);
             if (pos != p->children.begin() && pos != p->children.end()) above = *(pos - 1);
+            // Children are kept newest first: the one after is the sibling made just before.
+            if (pos != p->children.end() && pos + 1 != p->children.end()) madeBefore = *(pos + 1);
         }
         cls = w->className, text = w->text;
         x = w->x, y = w->y, cx = w->cx, cy = w->cy;
@@ -244,6 +246,14 @@ void syncPeer(HWND h) {
     if (!widget) {
         widget = makePeer(h, cls, parentWidget);
         if (parent == HWND_DESKTOP) widget->setWindowTitle(QString::fromUtf8(text.c_str()));
+        // An entry field is named, for screen readers, by the static text just before it (a
+        // dialog's label comes first), as a sighted user reads the dialog.
+        if (cls == VC_ENTRYFIELD && madeBefore) {
+            std::string label = withWindow(madeBefore, std::string(), [](Window& a) {
+                return a.className == VC_STATIC ? a.text : std::string();
+            });
+            if (!label.empty()) widget->setAccessibleName(QString::fromUtf8(label.c_str()).remove(QLatin1Char('~')));
+        }
         applyFont(widget, h);
         withWindow(h, 0, [&](Window& w) {
             w.peer = widget;

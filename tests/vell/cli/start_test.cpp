@@ -120,4 +120,46 @@ TEST(StartShell, TheBusStartsTheDefaultHomesShellFromTheServiceFile) {
     kill(bus, SIGTERM);
 }
 
+// `cmake --install` to a prefix of its own, never configured: the installed programs find libvell
+// and the class library beside themselves (RUNPATH $ORIGIN), the menu entry and the bus service
+// name the programs under that prefix, and the icons lie where the icon theme looks.
+TEST(StartShell, AnInstallToAnyPrefixRunsFromThere) {
+    vtest::TempDir prefix("install-prefix");
+    RunResult installed = vtest::runProgram({"/usr/bin/env", "cmake", "--install", VANTREL_BUILD_DIR, "--prefix", prefix.path()}, {},
+                                            prefix.path());
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string p = prefix.path();
+    std::string entry = read(p + "/share/applications/io.vell.Shell.desktop");
+    EXPECT_NE(entry.find("Exec=" + p + "/bin/vell shell\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Icon=io.vell.Shell\n"), std::string::npos) << entry;
+    std::string service = read(p + "/share/dbus-1/services/io.vell.Shell.service");
+    EXPECT_NE(service.find("Exec=" + p + "/bin/vell-shell\n"), std::string::npos) << service;
+    for (const char* icon : {"/share/icons/hicolor/scalable/apps/io.vell.Shell.svg",
+                             "/share/icons/hicolor/32x32/apps/io.vell.Vantrel.xpm"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(p + icon)) << icon;
+
+    // The installed vell, with nothing of the build on any path, starts the installed shell beside
+    // it, which finds the class library by name in lib/vell beside its libvell.
+    vtest::ShellSession session; // a private bus; its shell is not started
+    ASSERT_TRUE(session.ok()) << session.error();
+    const std::vector<std::string> bare{"QT_QPA_PLATFORM=offscreen", "VELL_LIBPATH=", "LD_LIBRARY_PATH="};
+    RunResult help = vtest::runProgram({p + "/bin/vell", "--help"}, bare, p);
+    EXPECT_EQ(help.status, 0) << help.err;
+    RunResult listed = vtest::runProgram({p + "/bin/vell", "contents", "<VELL_DESKTOP>"}, bare, p);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    pid_t pid = shellPid(vtest::testHome());
+    ASSERT_NE(pid, 0) << "no shell serves the home";
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe").string(),
+              std::filesystem::canonical(p + "/bin/vell-shell").string());
+    RunResult registered = vtest::runProgram({p + "/bin/vell", "register", "ExVantrel", "VANTREL"}, bare, p);
+    EXPECT_EQ(registered.status, 0) << registered.err;
+    RunResult classes = vtest::runProgram({p + "/bin/vell", "classes"}, bare, p);
+    EXPECT_NE(classes.out.find("ExVantrel\tVANTREL"), std::string::npos) << classes.out << classes.err;
+    stop(pid);
+}
+
 } // namespace

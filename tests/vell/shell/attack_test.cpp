@@ -104,6 +104,8 @@ TEST_F(Attack, NoRequestReachesAFileOutsideTheDesktop) {
         {"list a link to a folder outside", {"contents", desktop + "/link"}},
         {"query a file through the link", {"query", desktop + "/link/key.txt"}},
         {"rename a file through the link", {"setup", desktop + "/link/key.txt", "TITLE=stolen.txt;"}},
+        {"query a file through the link by a relative path", {"query", "link/key.txt"}},
+        {"rename through a relative path with ..", {"setup", "link/../../outside.txt", "TITLE=x;"}},
         {"destroy a file deeper through the link", {"destroy", desktop + "/link/inner/notes.txt"}},
         {"list a folder swapped for a link", {"contents", desktop + "/swap"}},
         {"query by a handle now behind a link", {"query", stale}},

@@ -57,10 +57,12 @@ TEST_F(ShellProcess, SetupWithSharedMemoryPrintsTheBlockAfterTheAnswer) {
     EXPECT_EQ(r.out, "TRUE\n41 62 7c 00 00 00 00 00\n");
 }
 
-TEST_F(ShellProcess, SetupPrintsTheHooksFalseAndStillSucceeds) {
+// The object's FALSE is a failed request for scripts (exit status 1), with the answer printed and
+// the refused keyword named.
+TEST_F(ShellProcess, SetupPrintsTheHooksFalseAndFails) {
     std::string h = createThing("Stubborn");
     RunResult r = vell({"setup", h, "REFUSE=YES;"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "FALSE\n");
     // The keyword the hook named as refused, for the script writer.
     EXPECT_EQ(r.err, "vell: the object refused REFUSE\n");
@@ -76,6 +78,26 @@ TEST_F(ShellProcess, ObjectsAreNamedByHandleIdOrPath) {
         EXPECT_EQ(queried(name, "handle"), desktop) << name;
     std::string h = createThing("Named", "OBJECTID=<SHTEST_NAMED>;");
     EXPECT_EQ(queried("<SHTEST_NAMED>", "handle"), h);
+    // A relative path is taken inside the desktop folder; a name that reads as a handle is one,
+    // and ./ makes it a path.
+    auto folderOnDesktop = [&](const std::string& title) {
+        RunResult r = vell({"create", "VellFolder", title, "", "<VELL_DESKTOP>"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out.substr(0, r.out.find('\n'));
+    };
+    std::string projects = folderOnDesktop("Projects"), cafe = folderOnDesktop("CAFE");
+    std::string inner = vell({"create", "VellFolder", "Inner", "", "Projects"}).out;
+    inner = inner.substr(0, inner.find('\n'));
+    for (std::string name : {std::string("Projects"), std::string("./Projects"), std::string("Projects/"), desktopPath + "/Projects"})
+        EXPECT_EQ(queried(name, "handle"), projects) << name;
+    EXPECT_EQ(queried("Projects/Inner", "handle"), inner);
+    EXPECT_EQ(queried("./CAFE", "handle"), cafe);
+    RunResult asHandle = vell({"query", "CAFE"});
+    EXPECT_EQ(asHandle.status, 1);
+    EXPECT_NE(asHandle.err.find("no object has the handle 0xCAFE"), std::string::npos) << asHandle.err;
+    RunResult missing = vell({"query", "Nothing here"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no object at path " + desktopPath + "/Nothing here"), std::string::npos) << missing.err;
 }
 
 TEST_F(ShellProcess, CreateHonoursItsOptionForAnExistingObjectId) {

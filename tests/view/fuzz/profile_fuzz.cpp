@@ -50,12 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // frame allows, at its stored place, shared out by the stored split.
     VellSwp client{0, pos.x, pos.y, pos.cx, pos.cy, 0, 0};
     VellSwp groups{}, bar{}, contents{};
-    ExSplitClient(client, split, &groups, &bar, &contents);
+    const LONG minPane = 40; // what the split bar keeps from the frame's edges on a usual display
+    ExSplitClient(client, split, pos.cx, minPane, &groups, &bar, &contents);
     check(groups.x == client.x);
     check(bar.x == groups.x + groups.cx && bar.cx == 3);
     check(contents.x == bar.x + bar.cx);
     check(contents.x + contents.cx == client.x + client.cx);
-    LONG left = ExSplitClientLeft(client.x, client.x + client.cx - 1, split);
-    check(split != 0 || left == contents.x);
+    // Whatever was stored, the split used lies within the bar's own bounds.
+    LONG used = ExUsableSplit(pos.cx, split, minPane);
+    check(used == 0 || (used >= minPane && used <= pos.cx - minPane && groups.cx == used - 4));
+    LONG left = ExSplitClientLeft(client.x, client.x + client.cx - 1, split, pos.cx, minPane);
+    check(used != 0 || left == contents.x);
     return 0;
 }

@@ -66,15 +66,29 @@ TEST(StoredProfile, FramePositionsOutsideTheWindowSystemsRangeAreRefused) {
     }
 }
 
-// The stored split shares out the client as the bar left it: groups, the 3-pixel bar, contents.
+// The stored split shares out the client as the bar left it: groups, the 3-pixel bar, contents. A
+// split the frame has outgrown is brought back within the bounds a drag of the bar has.
 TEST(StoredProfile, TheSplitSharesOutTheClient) {
-    VellSwp client{0, 4, 30, 600, 400, 0, 0}, groups{}, bar{}, contents{};
-    ExSplitClient(client, 150, &groups, &bar, &contents);
-    EXPECT_EQ((std::vector<LONG>{groups.x, groups.cx, bar.x, bar.cx, contents.x, contents.cx}),
-              (std::vector<LONG>{4, 146, 150, 3, 153, 451}));
-    ExSplitClient(client, 0, &groups, &bar, &contents);
-    EXPECT_EQ(contents.cx, 400) << "unset: two thirds";
-    EXPECT_EQ(contents.x + contents.cx, 604);
+    const LONG minPane = 40;
+    struct Case {
+        const char* name;
+        LONG clientWidth; // the frame is 8 wider (a border of 4 either side)
+        LONG split;
+        std::vector<LONG> expected; // groups x, cx; bar x, cx; contents x, cx
+    } const cases[] = {
+        {"as the bar left it", 600, 150, {4, 146, 150, 3, 153, 451}},
+        {"unset: two thirds", 600, 0, {4, 197, 201, 3, 204, 400}},
+        {"wider than the frame: the bar's bound", 442, 736, {4, 406, 410, 3, 413, 33}},
+        {"narrower than the bar's bound", 600, 10, {4, 36, 40, 3, 43, 561}},
+        {"too narrow for the bar's bounds: two thirds", 60, 30, {4, 17, 21, 3, 24, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VellSwp client{0, 4, 30, c.clientWidth, 400, 0, 0}, groups{}, bar{}, contents{};
+        ExSplitClient(client, c.split, c.clientWidth + 8, minPane, &groups, &bar, &contents);
+        EXPECT_EQ((std::vector<LONG>{groups.x, groups.cx, bar.x, bar.cx, contents.x, contents.cx}), c.expected);
+        EXPECT_EQ(contents.x + contents.cx, 4 + c.clientWidth);
+    }
 }
 
 } // namespace

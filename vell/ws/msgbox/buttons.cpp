@@ -33,7 +33,7 @@ const char* buttonName(ULONG id) {
     case VELL_MBID_RETRY: return "Retry";
     case VELL_MBID_ABORT: return "Abort";
     case VELL_MBID_IGNORE: return "Ignore";
-    case VELL_MBID_ENTER: return "Enter";
+    case VELL_MBID_ENTER: return "OK"; // the accepting button, labelled as the Qt presenter shows it
     }
     return "?";
 }

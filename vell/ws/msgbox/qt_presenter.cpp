@@ -37,7 +37,8 @@ QAbstractButton* addButton(QMessageBox& mb, ULONG id) {
     case VELL_MBID_RETRY: return mb.addButton(QMessageBox::Retry);
     case VELL_MBID_ABORT: return mb.addButton(QMessageBox::Abort);
     case VELL_MBID_IGNORE: return mb.addButton(QMessageBox::Ignore);
-    case VELL_MBID_ENTER: return mb.addButton(QStringLiteral("Enter"), QMessageBox::AcceptRole);
+    // The box's one accepting button: labelled as this desktop labels it (Enter still presses it).
+    case VELL_MBID_ENTER: return mb.addButton(QMessageBox::Ok);
     }
     return nullptr;
 }

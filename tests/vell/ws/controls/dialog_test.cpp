@@ -144,6 +144,10 @@ TEST_F(DialogTest, TheTemplateMakesAQDialogWithItsControlsPlacedFromDialogUnits)
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->wordWrap());
     EXPECT_GT(label->heightForWidth(label->width()), label->fontMetrics().height()); // two lines at least
+    // The entry field is named for screen readers by the static text before it in the template.
+    QWidget* entryWidget = vell::ws::peerOf(VellWindowFromId(dlg, 302));
+    ASSERT_NE(entryWidget, nullptr);
+    EXPECT_EQ(entryWidget->accessibleName(), label->text());
 }
 
 TEST_F(DialogTest, TheEntryFieldKeepsItsLimitAndTheCheckBoxToggles) {

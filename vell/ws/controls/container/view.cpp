@@ -19,6 +19,7 @@
 #include "host/ws/presparam.h"
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
+#include "vell/ws/controls/container/accessible.h"
 #include "vell/ws/controls/container/cnr.h"
 #include "vell/ws/controls/container/delegate.h"
 #include "vell/ws/dnd/qt_driver.h"
@@ -254,12 +255,38 @@ void CnrView::paintEvent(QPaintEvent* e) {
         else
             p.drawLine(r.left() + 2, r.bottom() + 1, viewport()->width() - 4, r.bottom() + 1);
     }
+    if (hasFocus()) {
+        QPainter p(viewport());
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    }
     // Source emphasis on the container as a whole: a dotted outline around everything.
     if (cnr_->wholeEmphasis & VCRA_SOURCE) {
         QPainter p(viewport());
         p.setPen(QPen(foreground(), 1, Qt::DotLine));
         p.drawRect(viewport()->rect().adjusted(1, 1, -2, -2));
     }
+}
+
+// The pane with the keyboard's focus shows it: its title in the highlight colours and a frame in
+// the highlight colour around its records, so a user tabbing between panes sees where the keys go.
+void CnrView::focusInEvent(QFocusEvent* e) {
+    QListView::focusInEvent(e);
+    // The record where the keys act, after the list itself: the window system's focus notice came
+    // before Qt's, when the view did not have the focus yet, so this is where it can be told.
+    if (cnr_) announceFocus(*cnr_);
+    title_->setAutoFillBackground(true);
+    title_->setBackgroundRole(QPalette::Highlight);
+    title_->setForegroundRole(QPalette::HighlightedText);
+    viewport()->update();
+}
+
+void CnrView::focusOutEvent(QFocusEvent* e) {
+    QListView::focusOutEvent(e);
+    title_->setAutoFillBackground(false);
+    title_->setBackgroundRole(QPalette::Window);
+    title_->setForegroundRole(QPalette::WindowText);
+    viewport()->update();
 }
 
 bool CnrView::viewportEvent(QEvent* e) {
