@@ -172,24 +172,28 @@ bool OnTheDisplay::helpShows(const std::string& title, int ms) {
     return waitUntil([&] { return input->findWindow(title, nullptr); }, ms);
 }
 
+bool OnTheDisplay::dismissProductInformation() {
+    AtspiNode box = client->waitFor([&](const AtspiNode& n) {
+        uint32_t role = client->role(n);
+        return role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_DIALOG;
+    }, 20000);
+    if (!box.valid()) return false;
+    // Enter once the box has the keyboard (the window manager activates it a moment after it shows).
+    return waitUntil([&] {
+        if (!client->hasState(box, ATSPI_STATE_SHOWING)) return true;
+        if (client->hasState(box, ATSPI_STATE_ACTIVE)) input->key(XK_Return);
+        return false;
+    }, 20000);
+}
+
 void OnTheDisplay::openGroupView() {
     AtspiNode icon = item(desktopList, "Vantrel");
     ASSERT_TRUE(icon.valid());
     doubleClickOn(icon);
     if (HasFatalFailure()) return;
-    // The first Group View of a profile comes after the product information, which Enter dismisses.
-    AtspiNode box;
-    waitUntil([&] {
-        groupView = frame("Group View", 0);
-        if (groupView.valid()) return true;
-        box = client->waitFor([&](const AtspiNode& n) {
-            uint32_t role = client->role(n);
-            return role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_DIALOG;
-        }, 0);
-        if (box.valid() && client->hasState(box, ATSPI_STATE_ACTIVE)) input->key(XK_Return);
-        return false;
-    }, 30000);
+    groupView = frame("Group View");
     ASSERT_TRUE(groupView.valid()) << "a double-click on Vantrel opened no Group View\n" << session.shellErr();
+    ASSERT_TRUE(dismissProductInformation()) << "no product information over the first Group View";
     groupPane = list(groupView, "Groups");
     contentsPane = list(groupView, "Contents of");
     ASSERT_TRUE(groupPane.valid() && contentsPane.valid()) << client->dump(groupView);

@@ -60,8 +60,11 @@ class OnTheDisplay : public VantrelShell {
     // A help window showing the page titled title, waited for.
     bool helpShows(const std::string& title, int ms = 20000);
 
-    // Opens the Group View of <VANTREL> by a double-click on its icon on the desktop, and
-    // dismisses the product information (Enter) when it comes first; sets the pane nodes.
+    // The product information the first Group View of a profile brings over itself: waited for,
+    // and dismissed with Enter as a person does; false when it never showed or stayed.
+    bool dismissProductInformation();
+    // Opens the Group View of <VANTREL> by a double-click on its icon on the desktop (the first of
+    // the profile: the product information comes with it and is dismissed); sets the pane nodes.
     void openGroupView();
     // The desktop's frame and list.
     AtspiNode desktop, desktopList;

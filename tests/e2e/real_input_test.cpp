@@ -18,21 +18,16 @@ namespace fs = std::filesystem;
 
 class RealInput : public OnTheDisplay {
   protected:
-    // Waits for the frame a case opened, dismissing the product information should it come first.
+    // Waits for the frame a case opened; the first Group View brings the product information.
     AtspiNode opened(const QString& title) {
-        AtspiNode f;
-        waitUntil([&] {
-            f = frame(title, 0);
-            if (f.valid()) return true;
-            AtspiNode box = client->waitFor([&](const AtspiNode& n) {
-                uint32_t role = client->role(n);
-                return role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_DIALOG;
-            }, 0);
-            if (box.valid() && client->hasState(box, ATSPI_STATE_ACTIVE)) input->key(XK_Return);
-            return false;
-        }, 20000);
+        AtspiNode f = frame(title);
+        if (f.valid() && title == "Group View" && !productDismissed_) {
+            EXPECT_TRUE(dismissProductInformation()) << "no product information over the first Group View";
+            productDismissed_ = true;
+        }
         return f;
     }
+    bool productDismissed_ = false;
 };
 
 TEST_F(RealInput, DoubleClickAndEnterOpenFoldersAndTheGroupViewOnTheDesktopAndFromShadows) {

@@ -33,9 +33,15 @@ std::string textProperty(Display* d, Window w, const char* name) {
     return out;
 }
 
+// Windows come and go while the test reads their properties (a program ends, a menu closes): an
+// error about a window that is gone is an answer of "nothing", not a reason for Xlib's default
+// handler to end the test process.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 } // namespace
 
 XInput::XInput(const std::string& display) {
+    XSetErrorHandler(ignoreXError);
     Display* d = XOpenDisplay(display.c_str());
     if (!d) return;
     int event = 0, error = 0, major = 0, minor = 0;
