@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -81,12 +82,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: dnd_peer --target OUT | --source FILE...\n");
         return 2;
     }
-    QWidget* w = nullptr;
+    std::unique_ptr<QWidget> w;
     if (args[0] == "--target") {
-        w = new Target(args[1]);
+        w = std::make_unique<Target>(args[1]);
         w->setWindowTitle("Drop target");
     } else {
-        w = new Source(args.mid(1));
+        w = std::make_unique<Source>(args.mid(1));
         w->setWindowTitle("Drag source");
     }
     w->resize(240, 160);
