@@ -146,6 +146,32 @@ TEST_F(RealInput, OnTheDesktopMenusHelpRenameAndDeleteWorkByMouseAndKeys) {
     EXPECT_TRUE(waitUntil([&] { return !item(desktopList, "old.txt", 0).valid(); }));
 }
 
+TEST_F(RealInput, TheDesktopCoversTheScreenAndStaysBelowTheViewsWhenClicked) {
+    XTopLevel desk;
+    ASSERT_TRUE(input->findWindow("Desktop", &desk));
+    std::vector<std::string> type = input->atomProperty(desk.id, "_NET_WM_WINDOW_TYPE");
+    ASSERT_FALSE(type.empty());
+    EXPECT_EQ(type.front(), "_NET_WM_WINDOW_TYPE_DESKTOP") << ::testing::PrintToString(type);
+    EXPECT_TRUE(waitUntil([&] { return input->findWindow("Desktop", &desk) && desk.x == 0 && desk.y == 0 && desk.cx == 1600 && desk.cy == 1000; }))
+        << "the desktop is at " << desk.x << "," << desk.y << " " << desk.cx << "x" << desk.cy;
+
+    doubleClickOn(item(desktopList, "Vantrel"));
+    AtspiNode view = opened("Group View");
+    ASSERT_TRUE(view.valid());
+    XTopLevel gv;
+    ASSERT_TRUE(input->findWindow(client->name(view).toStdString(), &gv));
+    // A click on an icon of the desktop: once the desktop has taken it (the icon selected), the
+    // view is still above it.
+    AtspiNode icon = item(desktopList, "Vantrel");
+    clickOn(icon);
+    ASSERT_TRUE(waitUntil([&] { return client->hasState(icon, ATSPI_STATE_SELECTED); }, 10000))
+        << "the desktop did not take the click";
+    std::vector<unsigned long> s = input->stacking();
+    auto d = std::find(s.begin(), s.end(), desk.id), g = std::find(s.begin(), s.end(), gv.id);
+    ASSERT_TRUE(d != s.end() && g != s.end());
+    EXPECT_LT(d, g) << "the desktop came over the Group View";
+}
+
 TEST_F(RealInput, OpenOnTheCommandLineOpensTheGroupViewByDefault) {
     RunResult r;
     std::thread open([&] { r = session.vell({"open", "<VANTREL>"}); });

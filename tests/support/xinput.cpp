@@ -227,6 +227,23 @@ unsigned long XInput::focusWindow() {
     return w;
 }
 
+std::vector<unsigned long> XInput::stacking() {
+    std::vector<unsigned long> out;
+    Display* d = dpy(display_);
+    Atom list = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (list == None || XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 4096, False, XA_WINDOW, &type, &format,
+                                           &count, &after, &data) != Success || !data)
+        return out;
+    auto* ids = reinterpret_cast<unsigned long*>(data);
+    out.assign(ids, ids + count);
+    XFree(data);
+    return out;
+}
+
 QImage XInput::grabScreen() {
     Display* d = dpy(display_);
     Window root = DefaultRootWindow(d);

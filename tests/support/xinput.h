@@ -65,8 +65,10 @@ class XInput {
     bool findWindow(const std::string& title, XTopLevel* out, bool prefix = false);
     // The atoms' names of a window's property of type ATOM (_NET_WM_WINDOW_TYPE, _NET_WM_STATE).
     std::vector<std::string> atomProperty(unsigned long window, const char* property);
-    // The window that has the keyboard focus, and the top-level window holding it.
+    // The window that has the keyboard focus.
     unsigned long focusWindow();
+    // The window manager's windows from the bottom of the stack to its top (_NET_CLIENT_LIST_STACKING).
+    std::vector<unsigned long> stacking();
     // The screen as the X server holds it (what screenshot tools and screen sharing see).
     QImage grabScreen();
 
