@@ -151,7 +151,9 @@ bool active();
 // (the new one is deleted and the winner returned).
 VellObject* adopt(VellObject* obj);
 void setHandle(VellObject* obj, HOBJECT h);
-void changePath(VellObject* obj, const std::string& newPath); // also every awake descendant
+// The object and every awake descendant take their new paths; the records of every handle below
+// follow in one transaction (false when the profile refused it).
+bool changePath(VellObject* obj, const std::string& newPath);
 // Out of the tables (destroyed or dormant); true when this call took it out, and then the caller
 // frees it: of two threads letting go of one object at once, only one may. vanished: its file was
 // found gone; an object a deleter has claimed is then left to the deleter, which is still using it.

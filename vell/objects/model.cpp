@@ -15,6 +15,7 @@
 
 #include "host/sys/profile.h"
 #include "vell/objects/internal.h"
+#include "vell/objects/moves.h"
 #include "vell/objects/views.h"
 
 namespace vellmodel {
@@ -127,7 +128,7 @@ void setHandle(VellObject* obj, HOBJECT h) {
     if (I(obj).registered) model().byHandle[h] = obj;
 }
 
-void changePath(VellObject* obj, const std::string& newPath) {
+bool changePath(VellObject* obj, const std::string& newPath) {
     Model& m = model();
     std::string old;
     {
@@ -154,25 +155,8 @@ void changePath(VellObject* obj, const std::string& newPath) {
             I(obj).title = newPath.substr(newPath.find_last_of('/') + 1);
         }
     }
-    // Records of every handle at or below the old path, awake or dormant.
-    ULONG size = 0;
-    if (!VellPrfQuerySize(APP_PATHS, nullptr, &size) || !size) return;
-    std::vector<char> names(size);
-    if (!VellPrfQueryNames(APP_PATHS, names.data(), &size)) return;
-    std::vector<std::string> keys;
-    for (const char* p = names.data(); p < names.data() + size && *p; p += std::strlen(p) + 1) {
-        std::string k = p;
-        if (k == old || k.compare(0, prefix.size(), prefix) == 0) keys.push_back(k);
-    }
-    for (auto& k : keys) {
-        HOBJECT h = handleForPath(k);
-        VellPrfWriteData(APP_PATHS, k.c_str(), nullptr, 0);
-        if (!h) continue;
-        Record r;
-        readRecord(h, &r);
-        r.path = newPath + k.substr(old.size());
-        writeRecord(h, r);
-    }
+    // Records of every handle at or below the old path, awake or dormant, in one transaction.
+    return moveSubtreeRecords(old, newPath);
 }
 
 bool drop(VellObject* obj, bool vanished) {
@@ -544,6 +528,7 @@ APIRET VellObjectModelInit(const char* home) {
         m.ending = false;
     }
     g_starts.fetch_add(1, std::memory_order_acq_rel);
+    recoverMoves(); // before any object wakes at a path a crash left half changed
     startSaver();
     VellDesktop* d = wakeDesktop();
     if (!d) {
