@@ -216,6 +216,9 @@ APIRET VellClassMgrProbeClass(const char* name, const char* module, char* failTe
         // Only this thread goes on here: the class is built and the process ends, whatever the
         // library does.
         ::close(report[0]);
+        // A fault ends this child: the shell's fault guard would jump back into the request the
+        // parent was carrying out (and answer it from here).
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
         M_VellObject* cls = nullptr;
         APIRET rc = loadFrom(name, module, &cls, nullptr, 0);
         char built = rc == VELL_OK && cls ? 'y' : 'n';
