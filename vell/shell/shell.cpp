@@ -164,6 +164,8 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
     } else if (status == 0 && !VellPrfBackup(profileWhy, sizeof profileWhy)) {
         say(std::string("no backup of the profile was made: ") + profileWhy);
     }
+    // The last connection's close folds the log into the file: a clean stop leaves one file.
+    VellPrfClose();
     return status;
 }
 
