@@ -179,6 +179,11 @@ std::vector<VellObject*> pinRegistered(const std::vector<VellObject*>& objects);
 // a populate that found it before it left may have added it back meanwhile.
 void leaveFolderAfterPins(VellObject* obj);
 
+// An object woken as another class than its record names (the class library was not there at the
+// time: a folder of it is served as a plain folder) is made dormant and woken again as its class,
+// when that class can be had now and nothing holds the object; the object to use from now on.
+VellObject* wakeAsRecorded(VellObject* obj);
+
 // Wakes or creates the object for a full path (a directory becomes a folder, a file a data file,
 // unless its record names another class). NULL when nothing is there.
 VellObject* objectForPath(const std::string& path);

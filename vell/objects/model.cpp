@@ -651,6 +651,40 @@ ULONG VellMakeDormantObjects(ULONG idleMs) {
     return ULONG(victims.size());
 }
 
+namespace vellmodel {
+
+VellObject* wakeAsRecorded(VellObject* obj) {
+    HOBJECT h = I(obj).handle;
+    Record r;
+    if (!h || !readRecord(h, &r) || r.cls == obj->vellGetClassName() || !VellFindClass(r.cls.c_str())) return obj;
+    Model& m = model();
+    {
+        std::lock_guard lk(m.mu);
+        auto& im = I(obj);
+        if (!im.registered || !im.ready || im.pins || obj == m.desktop) return obj;
+        std::lock_guard ok(im.mu);
+        // Whoever holds it keeps a pointer to this instance: it stays as it is.
+        if (im.locks || im.useList || !im.views.empty()) return obj;
+        if (auto* f = dynamic_cast<VellFolder*>(obj)) {
+            auto& c = VellObjectAccess::contents(f);
+            std::lock_guard ck(c.mu);
+            if (!c.list.empty()) return obj;
+        }
+        ++im.pins;
+    }
+    // As VellMakeDormantObjects makes it dormant, then woken again as its record says.
+    cancelSave(obj);
+    if (obj->vellQueryFlags() & VELL_FLAG_SAVE_PENDING) obj->vellSaveState();
+    unpin(obj);
+    if (!drop(obj)) return obj;
+    leaveFolderAfterPins(obj);
+    obj->vellUnInitData();
+    destroyInstance(obj);
+    return wake(h);
+}
+
+} // namespace vellmodel
+
 VellObject* M_VellObject::vellclsQueryObject(HOBJECT handle) { return wake(handle); }
 VellObject* VellQueryObject(HOBJECT handle) { return wake(handle); }
 

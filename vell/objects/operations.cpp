@@ -515,6 +515,9 @@ HOBJECT VellCreateObject(const char* className, const char* title, const char* s
             // Updated or replaced for whoever asked (the nested CREATEOBJECT of a class library
             // too): only an object the model may change.
             if (option != VELL_CO_FAILIFEXISTS && !mayChange(there, true)) return rc = VELLERR_NOT_ALLOWED, 0;
+            // Served as a plain folder while its class library was not registered (an uninstall
+            // and a restart), it becomes its class again now that the class is there (a reinstall).
+            if (option == VELL_CO_UPDATEIFEXISTS) wakeAsRecorded(there);
             if (option == VELL_CO_UPDATEIFEXISTS) return VellSetObjectData(existing, setup) ? existing : 0;
             if (option != VELL_CO_REPLACEIFEXISTS) return rc = VELLERR_OBJECT_EXISTS, 0;
             if (!VellDestroyObject(existing)) return rc = VELLERR_NOT_ALLOWED, 0;
