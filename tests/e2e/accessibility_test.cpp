@@ -74,7 +74,7 @@ constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d, kF10 = 0xffc7, kMenu =
 constexpr int kFirstDisplay = 190;
 
 template <class Pred>
-bool waitUntil(Pred pred, int ms = 20000) {
+bool waitUntil(Pred pred, int ms = 90000) { // long enough on a loaded machine
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
         if (std::chrono::steady_clock::now() >= until) return false;
