@@ -136,6 +136,7 @@ int fail(const std::string& why) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--mover") == 0) return moverMain(argc, argv);
     if (argc == 8 && std::strcmp(argv[1], "--writer") == 0)
         return writer(argv[2], argv[3], size_t(std::atoi(argv[4])), std::atoi(argv[5]), std::atoi(argv[6]), argv[7]);
     int cycles = 100;
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--files")) files = std::atoi(argv[i + 1]);
         else return fail("usage: kill_stress [--moves [--files N]] [--cycles N] [--seconds S] [--seed X]");
     }
-    if (moves) return moveStress(cycles, seconds, seed, files);
+    if (moves) return moveStress(argv[0], cycles, seconds, seed, files);
     std::printf("kill_stress: seed %u, at most %d cycles in %d s\n", seed, cycles, seconds);
     std::fflush(stdout);
     std::mt19937 random(seed);

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +48,8 @@ int fail(const std::string& why) {
 }
 
 // Renames and moves the folder back and forth until killed: titles "Big A"/"Big B", places the
-// desktop, "Shelf" and (when given) a folder on another file system.
+// desktop, "Shelf" and (when given) a folder on another file system. A process of its own (exec'd,
+// not only forked): a fork would share this process's bus connection.
 [[noreturn]] void mover(const std::string& folder, const std::vector<std::string>& places, unsigned seed) {
     std::mt19937 random(seed);
     for (int n = 0;; ++n) {
@@ -74,9 +76,29 @@ int bigEntries(const std::vector<std::string>& dirs, std::string* where) {
     return n;
 }
 
+pid_t spawnMover(const char* self, const std::string& folder, const std::vector<std::string>& places, unsigned seed) {
+    std::vector<std::string> args{self, "--mover", folder, std::to_string(seed)};
+    args.insert(args.end(), places.begin(), places.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execv(self, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 } // namespace
 
-int moveStress(int cycles, int seconds, unsigned seed, int files) {
+int moverMain(int argc, char** argv) {
+    if (argc < 5) return 2;
+    std::vector<std::string> places(argv + 4, argv + argc);
+    mover(argv[2], places, unsigned(std::strtoul(argv[3], nullptr, 10)));
+}
+
+int moveStress(const char* self, int cycles, int seconds, unsigned seed, int files) {
     std::printf("kill_stress --moves: seed %u, %d files, at most %d cycles in %d s\n", seed, files, cycles, seconds);
     std::fflush(stdout);
     std::mt19937 random(seed);
@@ -120,8 +142,7 @@ int moveStress(int cycles, int seconds, unsigned seed, int files) {
     int done = 0, lostTotal = 0, badPlaces = 0, worst = 0;
     auto deadline = Clock::now() + std::chrono::seconds(seconds);
     for (int c = 1; c <= cycles && Clock::now() < deadline; ++c) {
-        pid_t pid = fork();
-        if (pid == 0) mover(bigName, places, seed + unsigned(c));
+        pid_t pid = spawnMover(self, bigName, places, seed + unsigned(c));
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 1500)(random)));
         session.stopShell(SIGKILL);
         kill(pid, SIGKILL);
@@ -137,8 +158,10 @@ int moveStress(int cycles, int seconds, unsigned seed, int files) {
         std::string why;
         int lost = 0;
         size_t keep = 0;
+        std::string firstLost;
         if (!vantrel::groups::queryGroups(bigName, &groups, &why)) {
             std::printf("cycle %d: the groups cannot be read: %s\n", c, why.c_str());
+            if (!session.shellAlive()) std::printf("the shell ended; it said:\n%s\n", session.shellErr().c_str());
             lost = files;
         } else {
             for (auto& g : groups) {
@@ -146,12 +169,19 @@ int moveStress(int cycles, int seconds, unsigned seed, int files) {
                 keep = g.members.size();
                 for (uint32_t h : g.members) {
                     VellClientObjectInfo info;
-                    if (!VellClientQueryObject(hexHandle(h).c_str(), &info)) ++lost;
+                    if (VellClientQueryObject(hexHandle(h).c_str(), &info)) continue;
+                    if (!lost++) {
+                        firstLost = hexHandle(h) + ": " + VellClientErrorText();
+                        firstLost += std::string("; the shell ") + (session.shellAlive() ? "runs" : "ended") +
+                                     ", saying:\n" + session.shellErr();
+                    }
                 }
             }
             if (int(keep) != files) lost += files - int(keep);
         }
-        if (lost) std::printf("cycle %d: %d of Keep's %d members name no object (the folder at %s)\n", c, lost, files, where.c_str());
+        if (lost)
+            std::printf("cycle %d: %d of Keep's %d members name no object (the folder at %s; %s)\n", c, lost, files,
+                        where.c_str(), firstLost.c_str());
         lostTotal += lost;
         worst = std::max(worst, lost);
         ++done;
