@@ -158,6 +158,8 @@ bool changePath(VellObject* obj, const std::string& newPath);
 // frees it: of two threads letting go of one object at once, only one may. vanished: its file was
 // found gone; an object a deleter has claimed is then left to the deleter, which is still using it.
 bool drop(VellObject* obj, bool vanished = false);
+// TRUE while the object is in the model's tables (not deleted, not made dormant).
+bool isRegistered(VellObject* obj);
 // Claims the object for its deleter before its file goes (claim false: the deletion failed).
 void claimForDelete(VellObject* obj, bool claim);
 // Writes the pending saves of every awake object below path now (before its tree is copied).

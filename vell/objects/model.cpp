@@ -179,6 +179,11 @@ bool drop(VellObject* obj, bool vanished) {
     return true;
 }
 
+bool isRegistered(VellObject* obj) {
+    std::lock_guard lk(model().mu);
+    return I(obj).registered;
+}
+
 void claimForDelete(VellObject* obj, bool claim) {
     std::lock_guard lk(model().mu);
     I(obj).deleting = claim;
@@ -644,6 +649,7 @@ ULONG VellMakeDormantObjects(ULONG idleMs) {
         // Out of the tables first, so that no populate finds it again, then out of its folder once
         // a populate that found it before has let go.
         drop(o);
+        cancelSave(o); // one asked for since (no more can be: it is out of the tables)
         leaveFolderAfterPins(o);
         o->vellUnInitData();
         destroyInstance(o);
@@ -677,6 +683,7 @@ VellObject* wakeAsRecorded(VellObject* obj) {
     if (obj->vellQueryFlags() & VELL_FLAG_SAVE_PENDING) obj->vellSaveState();
     unpin(obj);
     if (!drop(obj)) return obj;
+    cancelSave(obj);
     leaveFolderAfterPins(obj);
     obj->vellUnInitData();
     destroyInstance(obj);

@@ -322,6 +322,7 @@ BOOL VellObject::vellFree() {
     }
     leaveFolder(this, true);
     drop(this);
+    cancelSave(this); // one asked for since (no more can be: it is out of the tables)
     if (h) forgetHandle(h);
     vellUnInitData();
     return TRUE;
