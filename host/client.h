@@ -52,6 +52,8 @@ HOBJECT VellClientCreateObject(const char* className, const char* title, const c
 // receives the keywords the object named as refused (host/objects/setup_report.h).
 BOOL VellClientSetObjectData(const char* object, const char* setupString, std::vector<std::string>* refused = nullptr);
 BOOL VellClientSetObjectData(HOBJECT handle, const char* setupString);
+// Returns once the shell has saved every change it answered before (protocol::kFlush).
+BOOL VellClientFlush();
 BOOL VellClientDestroyObject(const char* object);
 BOOL VellClientDestroyObject(HOBJECT handle);
 

@@ -16,6 +16,7 @@
 #include "host/sys/module.h"
 #include "host/sys/profile.h"
 #include "installer/installer.h"
+#include "tools/vantrel-groups/group_query.h"
 
 namespace vantrelinst {
 
@@ -120,8 +121,7 @@ bool Install(Prompter& p, HWND owner, const std::string& library) {
             failure(p, owner, Msg::RegisterFailed, messageForm(Msg::RegisterFailed).format, why);
             return false;
         }
-        // A folder of an earlier install is updated, not made again; it has its standard groups
-        // already, and asking again would add a second set of them.
+        // A folder of an earlier install is updated, not made again.
         fresh = VellClientQueryObjectHandle(kFolderId) == 0;
         folder = VellClientCreateObject(kClassName, kFolderTitle, kFolderSetup, kFolderLocation,
                                         VELL_CO_UPDATEIFEXISTS);
@@ -130,7 +130,14 @@ bool Install(Prompter& p, HWND owner, const std::string& library) {
             failure(p, owner, Msg::CreateFailed, messageForm(Msg::CreateFailed).format, why);
             return false;
         }
-        if (fresh) VellClientSetObjectData(folder, kStandardGroupsSetup); // the folder's answer is not needed
+        // The standard groups are asked for when the folder has its misc group alone: a new
+        // folder, or one an interrupted install left before this step. A folder with groups keeps
+        // them: asking again would add a second set. The folder's answer is not needed.
+        std::vector<vantrel::groups::Group> groups;
+        char name[16];
+        std::snprintf(name, sizeof name, "0x%X", unsigned(folder));
+        bool bare = vantrel::groups::queryGroups(name, &groups, nullptr) ? groups.size() <= 1 : fresh;
+        if (bare) VellClientSetObjectData(folder, kStandardGroupsSetup);
     }
     p.show(owner, Msg::Created, messageForm(Msg::Created).format);
     return true;

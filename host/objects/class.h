@@ -193,5 +193,18 @@ BOOL VellClassMgrRegisterClassObject(M_VellObject* cls);
 // failText (may be NULL) receives a one-line explanation of a failure.
 APIRET VellClassMgrFindClass(const char* name, ULONG major, ULONG minor, M_VellObject** out,
                              char* failText, ULONG failLen);
+// Builds the class from module (not from the registry: a registration is written only once its
+// class was built). A class built already is found as it is.
+APIRET VellClassMgrBuildClass(const char* name, const char* module, M_VellObject** out, char* failText,
+                              ULONG failLen);
+// Builds the class from module in a child process first, a fork of this one, which ends right
+// after: a library that faults, aborts or exits while its class is built ends the child, not this
+// process. VELL_OK when the build returned in the child (the build in place then says whether the
+// class came); VELLERR_CLASS_MODULE, with what happened in failText, when the child ended inside it
+// (a signal, an exit) or took longer than 20 s.
+APIRET VellClassMgrProbeClass(const char* name, const char* module, char* failText, ULONG failLen);
+// This process never builds the class (its library failed the probe at start): VellClassMgrFindClass
+// answers VELLERR_CLASS_MODULE with why. A later VellClassMgrBuildClass lifts it.
+void VellClassMgrSkipClass(const char* name, const char* why);
 // The same, NULL on any failure.
 M_VellObject* VellFindClass(const char* name, ULONG major = 0, ULONG minor = 0);

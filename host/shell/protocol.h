@@ -73,10 +73,16 @@ inline constexpr Method kCreateShadow{"CreateShadow", "ss", "u"};
 // handle.
 inline constexpr Method kCreateFromTemplate{"CreateFromTemplate", "sss", "u"};
 
+// in: nothing. out: nothing, once every change answered before the call is saved (the deferred
+// saves the shell otherwise writes a little later, 300 ms, are written now). A change a
+// script saw answered is then in the profile and the folders' attributes: a kill of the shell from
+// here on loses none of it.
+inline constexpr Method kFlush{"Flush", "", ""};
+
 inline constexpr const Method* kMethods[] = {
     &kRegisterClass, &kDeregisterClass, &kListClasses, &kCreateObject, &kSetObjectData,
     &kDestroyObject, &kQueryObject,     &kListContents, &kOpenView,     &kCopyObject,
-    &kMoveObject,    &kCreateShadow,    &kCreateFromTemplate,
+    &kMoveObject,    &kCreateShadow,    &kCreateFromTemplate, &kFlush,
 };
 
 // CreateObject's option.

@@ -36,10 +36,25 @@ BOOL VellPrfAppExists(const char* app);
 // order written. FALSE when the profile cannot be read.
 BOOL VellPrfQueryPrefix(const char* app, const char* prefix, std::vector<std::pair<std::string, std::string>>* out);
 
-// Opens the profile now (every other call opens it on first use). FALSE when it cannot be used;
-// text (may be NULL) then receives a sentence naming the file, SQLite's own message and what the
-// user can do. The file is left as it is.
+// Opens the profile now (every other call opens it on first use) and has SQLite check every page
+// of it (its quick check). FALSE when it cannot be used or is damaged; text (may be NULL) then
+// receives a sentence naming the file, SQLite's own message and what the user can do. The file is
+// left as it is.
 BOOL VellPrfOpen(char* text, ULONG size);
+
+// TRUE once SQLite found the profile damaged (the quick check of VellPrfOpen, or any statement
+// later); text then receives a sentence naming the file, what SQLite found and how to restore it.
+// From then on every write fails: nothing is written over a damaged profile.
+BOOL VellPrfDamaged(char* text, ULONG size);
+
+// The last few copies of the profile, each a whole SQLite database made with SQLite's online
+// backup: profile.db.bak.1 (newest) to .bak.VELL_PROFILE_BACKUPS. The shell makes one at each clean
+// stop. FALSE (with the reason in text) for a damaged or unusable profile, which is never copied.
+constexpr int VELL_PROFILE_BACKUPS = 3;
+BOOL VellPrfBackup(char* text, ULONG size);
+// Closes the profile and puts the newest backup SQLite can read whole in its place; the damaged
+// file is renamed beside it (profile.db.damaged-<time>), never deleted. text says what was done.
+BOOL VellPrfRestoreBackup(char* text, ULONG size);
 
 // Runs body as one transaction: its writes commit together when it returns true, none when it
 // returns false or the commit fails. Other threads' profile calls wait until it ends, so body must

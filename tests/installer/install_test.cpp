@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -181,6 +182,70 @@ TEST_F(InstallerTest, InstallingTwiceUpdatesTheOneFolderAndKeepsItsGroups) {
     // A second set of standard groups would start arriving at once; give it time to show.
     usleep(1500000);
     EXPECT_EQ(groupTitles(), before);
+}
+
+// An install ended after it made its folder (killed before it asked for the standard groups) is
+// repaired by installing again: the folder gets its standard groups, once.
+TEST_F(InstallerTest, AnInterruptedInstallIsRepairedByInstallingAgain) {
+    const std::string lib = folderWithLibrary("lib");
+    ASSERT_TRUE(VellClientRegisterClass("ExVantrel", (lib + "/VANTREL.DLL").c_str())) << VellClientErrorText();
+    HOBJECT folder = VellClientCreateObject("ExVantrel", "Vantrel", "OBJECTID=<VANTREL>;", "<VELL_DESKTOP>",
+                                            VELL_CO_UPDATEIFEXISTS);
+    ASSERT_NE(folder, 0u) << VellClientErrorText();
+    ASSERT_EQ(groupTitles(), std::vector<std::string>{"Other"});
+
+    vantrelinst::BoxPrompter prompter;
+    recorder.answerWith([](const VellRecordedBox&) { return ULONG(VELL_MBID_YES); });
+    ASSERT_TRUE(vantrelinst::Install(prompter, 0, lib + "/VANTREL.DLL"));
+    EXPECT_EQ(VellClientQueryObjectHandle("<VANTREL>"), folder);
+    std::vector<std::string> before, now;
+    EXPECT_TRUE(runQtUntil(
+        [&] {
+            now = groupTitles();
+            bool settled = std::count(now.begin(), now.end(), "Help") == 1 && now == before;
+            before = now;
+            if (!settled) usleep(100000);
+            return settled;
+        },
+        120000))
+        << testing::PrintToString(now);
+    for (const char* title : {"Development", "Games", "System", "Palettes", "Misc", "Help"})
+        EXPECT_EQ(std::count(now.begin(), now.end(), title), 1) << title;
+}
+
+// Installed, uninstalled (with the folder deleted first, as the uninstall asks, or kept, also
+// across a restart of the shell, which then serves it as a plain folder) and installed again in
+// the same shell: the folder is a Vantrel folder with its groups, at once.
+TEST_F(InstallerTest, AReinstallInTheSameShellMakesAVantrelFolderAgain) {
+    enum class After { Deleted, Kept, KeptAcrossARestart };
+    for (After after : {After::Deleted, After::Kept, After::KeptAcrossARestart}) {
+        const bool deleted = after == After::Deleted;
+        SCOPED_TRACE(deleted ? "folder deleted before the uninstall"
+                             : after == After::Kept ? "folder kept" : "folder kept across a restart");
+        const std::string lib = folderWithLibrary("lib" + std::to_string(int(after)));
+        vantrelinst::BoxPrompter prompter;
+        recorder.answerWith([](const VellRecordedBox&) { return ULONG(VELL_MBID_YES); });
+        ASSERT_TRUE(vantrelinst::Install(prompter, 0, lib + "/VANTREL.DLL"));
+        if (deleted) ASSERT_TRUE(VellClientDestroyObject("<VANTREL>")) << VellClientErrorText();
+        ASSERT_TRUE(vantrelinst::Uninstall(prompter, 0));
+        if (after == After::KeptAcrossARestart) {
+            ASSERT_EQ(session.stopShell(SIGTERM), 0);
+            ASSERT_TRUE(session.startShell()) << session.shellErr();
+        }
+        ASSERT_TRUE(vantrelinst::Install(prompter, 0, lib + "/VANTREL.DLL"));
+        VellClientObjectInfo info;
+        ASSERT_TRUE(VellClientQueryObject("<VANTREL>", &info)) << VellClientErrorText();
+        EXPECT_EQ(info.className, "ExVantrel");
+        std::vector<std::string> now;
+        EXPECT_TRUE(runQtUntil(
+            [&] {
+                now = groupTitles();
+                if (std::count(now.begin(), now.end(), "Help") != 1) usleep(100000);
+                return std::count(now.begin(), now.end(), "Help") == 1;
+            },
+            120000))
+            << testing::PrintToString(now);
+    }
 }
 
 TEST_F(InstallerTest, ARelativeFolderIsRegisteredAsAnAbsolutePath) {

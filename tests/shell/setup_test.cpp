@@ -5,6 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <thread>
 
 #include "hooks_fixture.h"
@@ -87,6 +91,58 @@ TEST_F(SetupTest, CreateObjectUpdatingAnotherFoldersObjectPlacesItNowhere) {
     EXPECT_NE(o->vellQueryFolder(), folder);
     EXPECT_EQ(folder->exGroupsIncludeCount(o), 0u);
     EXPECT_EQ(folder->vellQueryContentCount(), 0u);
+}
+
+// Every file and folder below dir with its contents ("" for folders).
+std::map<std::string, std::string> tree(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string text;
+        if (e.is_regular_file()) {
+            std::ifstream in(e.path());
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        out[e.path().string().substr(dir.size())] = text;
+    }
+    return out;
+}
+
+// The nested CREATEOBJECT changes nothing outside the desktop: an object id whose folder was
+// swapped for a link to another place since names nothing it may update or replace there.
+TEST_F(SetupTest, CreateObjectReachesNothingThroughAFolderSwappedForALink) {
+    struct Case {
+        const char* name;
+        const char* ifExists;
+        bool folderObject; // the object id names the subfolder, else the file
+    } cases[] = {
+        {"update renames a file", "UPDATE", false},
+        {"replace trashes a file", "REPLACE", false},
+        {"replace removes a folder", "REPLACE", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtest::TempDir canary("vell-canary");
+        const std::string desk = VellQueryDesktop()->vellQueryPath();
+        const std::string swapped = desk + "/Swapped" + std::to_string(++n);
+        for (const std::string& dir : {canary.path(), swapped}) {
+            std::filesystem::create_directories(dir + "/sub");
+            std::ofstream(dir + "/victim.txt") << "outside";
+            std::ofstream(dir + "/sub/inner.txt") << "outside";
+        }
+        const auto before = tree(canary.path());
+        const std::string id = "<HOOKS_VICTIM" + std::to_string(n) + ">";
+        HOBJECT h = VellQueryObjectHandle((swapped + (c.folderObject ? "/sub" : "/victim.txt")).c_str());
+        ASSERT_NE(h, 0u);
+        ASSERT_TRUE(VellSetObjectData(h, ("OBJECTID=" + id + ";").c_str()));
+        std::filesystem::rename(swapped, swapped + ".real");
+        std::filesystem::create_directory_symlink(canary.path(), swapped);
+
+        folder->vellSetup(("CREATEOBJECT=x;CLASS=VellDataFile;IFEXISTS=" + std::string(c.ifExists) +
+                           ";OBJECTID=" + id + ";TITLE=renamed;")
+                              .c_str());
+        EXPECT_EQ(tree(canary.path()), before);
+    }
 }
 
 using Keywords = std::vector<std::string>;

@@ -9,7 +9,8 @@
 //
 // The last line is the summary: cycles, kills during changes, old/new counts, losses and torn.
 // Exit status 0 when nothing was lost or torn, 1 otherwise, 2 when the run could not be set up.
-// Not part of ctest (it runs for minutes): scripts/stress builds and runs it.
+// Not part of ctest (it runs for minutes): scripts/stress builds and runs it. With --moves it runs
+// the renames and moves of move_stress.cpp instead.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 
 #include "build_paths.h"
 #include "host/client.h"
+#include "move_stress.h"
 #include "shell/group_save_format.h"
 #include "support/shell_session.h"
 #include "support/temp_home.h"
@@ -134,17 +136,27 @@ int fail(const std::string& why) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--mover") == 0) return moverMain(argc, argv);
     if (argc == 8 && std::strcmp(argv[1], "--writer") == 0)
         return writer(argv[2], argv[3], size_t(std::atoi(argv[4])), std::atoi(argv[5]), std::atoi(argv[6]), argv[7]);
     int cycles = 100;
     int seconds = 1200;
     unsigned seed = unsigned(std::random_device{}());
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--cycles")) cycles = std::atoi(argv[i + 1]);
+    bool moves = false;
+    int files = 1500;
+    for (int i = 1; i < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--moves")) {
+            moves = true;
+            --i;
+        } else if (i + 1 == argc) {
+            return fail("usage: kill_stress [--moves [--files N]] [--cycles N] [--seconds S] [--seed X]");
+        } else if (!std::strcmp(argv[i], "--cycles")) cycles = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seed")) seed = unsigned(std::strtoul(argv[i + 1], nullptr, 10));
-        else return fail("usage: kill_stress [--cycles N] [--seconds S] [--seed X]");
+        else if (!std::strcmp(argv[i], "--files")) files = std::atoi(argv[i + 1]);
+        else return fail("usage: kill_stress [--moves [--files N]] [--cycles N] [--seconds S] [--seed X]");
     }
+    if (moves) return moveStress(argv[0], cycles, seconds, seed, files);
     std::printf("kill_stress: seed %u, at most %d cycles in %d s\n", seed, cycles, seconds);
     std::fflush(stdout);
     std::mt19937 random(seed);

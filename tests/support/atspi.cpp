@@ -96,7 +96,8 @@ AccessibilityBus::AccessibilityBus(const std::string& display) {
     QString name;
     {
         QDBusConnection bus = sessionBus(name);
-        for (int i = 0; i < 100 && address_.empty(); ++i) {
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             address_.empty() && std::chrono::steady_clock::now() < until;) {
             // Asked only once the launcher owns the name: an earlier call would have the session bus
             // start a launcher of its own.
             if (bus.interface() && bus.interface()->isServiceRegistered("org.a11y.Bus")) {

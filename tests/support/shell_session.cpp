@@ -151,16 +151,20 @@ void ShellSession::showOnDisplay(const std::string& display, const std::vector<s
     displayEnv_.insert(displayEnv_.end(), env.begin(), env.end());
 }
 
-bool ShellSession::startShell(const std::vector<std::string>& extraEnv) {
+bool ShellSession::startShell(const std::vector<std::string>& extraEnv, const std::vector<std::string>& extraArgs) {
     if (!ok()) return false;
     ++shellRuns_;
     std::vector<std::string> args{vellProgram(), "shell"};
     if (displayEnv_.empty()) args.push_back("--headless");
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<std::string> env = displayEnv_;
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     shellPid_ = spawn(args, env, dir_ + "/shell.out", dir_ + "/shell.err");
     if (!shellPid_) return false;
-    for (int i = 0; i < 200; ++i) {
+    // Long enough for a first start on a loaded machine (see tests/README.md); it ends at once when
+    // the shell answers or exits.
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         std::chrono::steady_clock::now() < until;) {
         if (VellClientPing()) return true;
         int ws = 0;
         if (waitpid(shellPid_, &ws, WNOHANG) == shellPid_) {

@@ -31,9 +31,10 @@ public:
     // env ("NAME=value") added to its environment.
     void showOnDisplay(const std::string& display, const std::vector<std::string>& env = {});
 
-    // Starts `vell shell --headless` (extraEnv: "NAME=value" pairs for the shell only) and waits
-    // until its service answers. False when it exited or stayed silent for 20 s (see shellErr()).
-    bool startShell(const std::vector<std::string>& extraEnv = {});
+    // Starts `vell shell --headless` (extraEnv: "NAME=value" pairs for the shell only; extraArgs
+    // after the command's own) and waits until its service answers. False when it exited or stayed
+    // silent for 120 s (see shellErr()).
+    bool startShell(const std::vector<std::string>& extraEnv = {}, const std::vector<std::string>& extraArgs = {});
     // Sends signo and waits for the shell; its exit status (128 + signal when it died of one).
     int stopShell(int signo);
     // Waits up to ms for the shell to end (after a signal the caller sent); its exit status, or -1

@@ -81,9 +81,10 @@ class XInput {
     int lastX_ = 0, lastY_ = 0;
 };
 
-// Waits until pred holds, checking every 50 ms, up to ms; whether it held.
+// Waits until pred holds, checking every 50 ms, up to ms (long enough on a loaded machine);
+// whether it held.
 template <class Pred>
-bool waitUntil(Pred pred, int ms = 20000) {
+bool waitUntil(Pred pred, int ms = 90000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
         if (std::chrono::steady_clock::now() >= until) return false;

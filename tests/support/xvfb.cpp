@@ -89,7 +89,8 @@ Xvfb::Xvfb(const XvfbOptions& options) {
             return pid_t(pid);
         };
         auto ours = [&] { return running(pid_) && std::filesystem::exists(sock) && holder() == pid_; };
-        for (int i = 0; pid_ && i < 200 && running(pid_) && !ours(); ++i)
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             pid_ && running(pid_) && !ours() && std::chrono::steady_clock::now() < until;)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ready_ = pid_ && ours();
         if (ready_) {
@@ -106,8 +107,21 @@ Xvfb::Xvfb(const XvfbOptions& options) {
     // openbox takes the display at once; a window shown before it manages the screen would stay
     // undecorated, so give it a moment and check it is still there.
     wm_ = spawnWith({"openbox", "--sm-disable"}, {"DISPLAY=" + display()}, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    ready_ = running(wm_);
+    // It manages the screen once it has set its check window on the root window (not after a
+    // fixed time, which a loaded machine may not keep).
+    auto managing = [&] {
+        std::string cmd = "xprop -display " + display() + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return false;
+        char buf[256];
+        std::string out;
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        return ::pclose(p) == 0 && out.find("window id") != std::string::npos;
+    };
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         running(wm_) && !managing() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ready_ = running(wm_) && managing();
     if (!ready_) wm_ = 0;
     if (!ready_) std::fprintf(stderr, "xvfb: openbox did not start on %s (scripts/install-deps installs it)\n",
                               display().c_str());

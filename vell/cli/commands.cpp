@@ -146,11 +146,16 @@ int cmdCreate(const Args& a) {
 }
 
 int cmdSetup(const Args& args) {
-    const char* usage = "setup OBJECT SETUP [--shm NAME:SIZE]";
+    const char* usage = "setup OBJECT SETUP [--shm NAME:SIZE] [--sync]";
     Args a;
     std::string shmName;
     ULONG shmSize = 0;
+    bool sync = false;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--sync") {
+            sync = true;
+            continue;
+        }
         if (args[i] != "--shm") {
             a.push_back(args[i]);
             continue;
@@ -177,6 +182,8 @@ int cmdSetup(const Args& args) {
     BOOL answer = VellClientSetObjectData(a[0].c_str(), a[1].c_str(), &refusedKeywords);
     if (VellClientLastError() != VELL_OK) return refused();
     for (auto& k : refusedKeywords) std::fprintf(stderr, "vell: the object refused %s\n", k.c_str());
+    // The answer is printed only once it is on disk, so a script that read it may count on it.
+    if (sync && !VellClientFlush()) return refused();
     std::printf("%s\n", answer ? "TRUE" : "FALSE");
     if (block.bytes()) printHex(block.bytes(), shmSize);
     if (!flushed()) return kRefused;

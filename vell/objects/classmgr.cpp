@@ -1,10 +1,18 @@
 // The class manager: the classes built in this process, and class libraries loaded on demand from
 // the class registry in the profile.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/objects/model.h"
@@ -16,6 +24,7 @@ namespace {
 struct ClassManager {
     std::mutex mu;
     std::map<std::string, M_VellObject*> classes;
+    std::map<std::string, std::string> skipped; // class -> why: its library faulted when built
     std::recursive_mutex loading; // one class library load at a time (loads may nest)
 };
 
@@ -50,6 +59,8 @@ std::string registeredModule(const char* name) {
     return buf;
 }
 
+APIRET loadFrom(const char* name, const std::string& module, M_VellObject** out, char* failText, ULONG failLen);
+
 // Loads the class library registered for name and asks it for the class.
 APIRET loadFromRegistry(const char* name, M_VellObject** out, char* failText, ULONG failLen) {
     std::string module = registeredModule(name);
@@ -57,6 +68,11 @@ APIRET loadFromRegistry(const char* name, M_VellObject** out, char* failText, UL
         fail(failText, failLen, std::string("class ") + name + " is neither built nor registered");
         return VELLERR_CLASS_NOT_FOUND;
     }
+    return loadFrom(name, module, out, failText, failLen);
+}
+
+// Loads module and asks it for the class name.
+APIRET loadFrom(const char* name, const std::string& module, M_VellObject** out, char* failText, ULONG failLen) {
     char why[512] = "";
     HMODULE mod = nullptr;
     APIRET rc = VellLoadModule(why, sizeof why, module.c_str(), &mod);
@@ -121,6 +137,14 @@ APIRET VellClassMgrFindClass(const char* name, ULONG major, ULONG minor, M_VellO
     M_VellObject* cls = loaded(name);
     if (!cls) {
         ClassManager* m = manager();
+        {
+            std::lock_guard lk(m->mu);
+            auto skip = m->skipped.find(name);
+            if (skip != m->skipped.end()) {
+                fail(failText, failLen, skip->second);
+                return VELLERR_CLASS_MODULE;
+            }
+        }
         std::lock_guard lk(m->loading);
         cls = loaded(name);
         if (!cls) {
@@ -139,6 +163,112 @@ APIRET VellClassMgrFindClass(const char* name, ULONG major, ULONG minor, M_VellO
     }
     *out = cls;
     return VELL_OK;
+}
+
+APIRET VellClassMgrBuildClass(const char* name, const char* module, M_VellObject** out, char* failText, ULONG failLen) {
+    if (out) *out = nullptr;
+    if (!name || !*name || !module || !*module || !out) {
+        fail(failText, failLen, "no class name or module");
+        return VELLERR_INVALID_PARAMETER;
+    }
+    if (!VellClassManagerActive()) {
+        fail(failText, failLen, "the object model is not active in this process");
+        return VELLERR_MODEL_INACTIVE;
+    }
+    ClassManager* m = manager();
+    std::lock_guard lk(m->loading);
+    M_VellObject* cls = loaded(name);
+    if (!cls) {
+        APIRET rc = loadFrom(name, module, &cls, failText, failLen);
+        if (rc != VELL_OK) return rc;
+        VellClassMgrRegisterClassObject(cls);
+    }
+    {
+        std::lock_guard ml(m->mu);
+        m->skipped.erase(name);
+    }
+    *out = cls;
+    return VELL_OK;
+}
+
+APIRET VellClassMgrProbeClass(const char* name, const char* module, char* failText, ULONG failLen) {
+    if (!name || !*name || !module || !*module) {
+        fail(failText, failLen, "no class name or module");
+        return VELLERR_INVALID_PARAMETER;
+    }
+    if (loaded(name)) return VELL_OK; // built in this process already
+    std::string what = std::string("class library ") + module + " ";
+    // The child tells through a pipe that the build returned (a library that calls exit(0) must
+    // not pass for one that built its class).
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        fail(failText, failLen, what + "cannot be tried: " + std::strerror(errno));
+        return VELLERR_CLASS_MODULE;
+    }
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        fail(failText, failLen, what + "cannot be tried: no process for it (" + std::strerror(errno) + ")");
+        return VELLERR_CLASS_MODULE;
+    }
+    if (pid == 0) {
+        // Only this thread goes on here: the class is built and the process ends, whatever the
+        // library does.
+        ::close(report[0]);
+        // A fault ends this child: the shell's fault guard would jump back into the request the
+        // parent was carrying out (and answer it from here).
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
+        M_VellObject* cls = nullptr;
+        APIRET rc = loadFrom(name, module, &cls, nullptr, 0);
+        char built = rc == VELL_OK && cls ? 'y' : 'n';
+        [[maybe_unused]] ssize_t n = ::write(report[1], &built, 1);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    char said = 0;
+    if (done != 0) {
+        ssize_t n;
+        do {
+            n = ::read(report[0], &said, 1);
+        } while (n < 0 && errno == EINTR);
+        if (n != 1) said = 0;
+    }
+    ::close(report[0]);
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        fail(failText, failLen, what + "did not finish building class " + name + " within 20 s");
+        return VELLERR_CLASS_MODULE;
+    }
+    // Built, or refused in words (the build in place says which): either way it returned.
+    if (said == 'y' || said == 'n') return VELL_OK;
+    if (done > 0 && WIFSIGNALED(status)) {
+        int sig = WTERMSIG(status);
+        fail(failText, failLen,
+             what + "crashed while building class " + name + " (signal " + std::to_string(sig) + ", " +
+                 strsignal(sig) + ")");
+    } else if (done > 0) {
+        fail(failText, failLen,
+             what + "ended the process while building class " + name + " (exit status " +
+                 std::to_string(WEXITSTATUS(status)) + ")");
+    } else {
+        fail(failText, failLen, what + "ended the process while building class " + name);
+    }
+    return VELLERR_CLASS_MODULE;
+}
+
+void VellClassMgrSkipClass(const char* name, const char* why) {
+    if (!name || !*name) return;
+    VellClassManagerEnsure();
+    ClassManager* m = manager();
+    std::lock_guard lk(m->mu);
+    m->skipped[name] = why ? why : "";
 }
 
 M_VellObject* VellFindClass(const char* name, ULONG major, ULONG minor) {

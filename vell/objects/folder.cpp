@@ -9,6 +9,7 @@
 
 #include "host/sys/profile.h"
 #include "vell/objects/internal.h"
+#include "vell/objects/moves.h"
 #include "vell/objects/start.h"
 #include "vell/objects/views.h"
 
@@ -91,6 +92,8 @@ BOOL VellFolder::vellPopulate() {
     std::vector<std::pair<std::string, unsigned char>> entries; // name, type
     while (dirent* e = ::readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        // A move's copy in the making is nobody's object (vell/objects/moves.h).
+        if (!std::strncmp(e->d_name, vellfs::STAGING_PREFIX, std::strlen(vellfs::STAGING_PREFIX))) continue;
         entries.emplace_back(e->d_name, e->d_type);
     }
     ::closedir(d);

@@ -151,11 +151,15 @@ bool active();
 // (the new one is deleted and the winner returned).
 VellObject* adopt(VellObject* obj);
 void setHandle(VellObject* obj, HOBJECT h);
-void changePath(VellObject* obj, const std::string& newPath); // also every awake descendant
+// The object and every awake descendant take their new paths; the records of every handle below
+// follow in one transaction (false when the profile refused it).
+bool changePath(VellObject* obj, const std::string& newPath);
 // Out of the tables (destroyed or dormant); true when this call took it out, and then the caller
 // frees it: of two threads letting go of one object at once, only one may. vanished: its file was
 // found gone; an object a deleter has claimed is then left to the deleter, which is still using it.
 bool drop(VellObject* obj, bool vanished = false);
+// TRUE while the object is in the model's tables (not deleted, not made dormant).
+bool isRegistered(VellObject* obj);
 // Claims the object for its deleter before its file goes (claim false: the deletion failed).
 void claimForDelete(VellObject* obj, bool claim);
 // Writes the pending saves of every awake object below path now (before its tree is copied).
@@ -176,6 +180,11 @@ std::vector<VellObject*> pinRegistered(const std::vector<VellObject*>& objects);
 // Takes an object that is leaving for good out of its folder's contents, after its pins are gone:
 // a populate that found it before it left may have added it back meanwhile.
 void leaveFolderAfterPins(VellObject* obj);
+
+// An object woken as another class than its record names (the class library was not there at the
+// time: a folder of it is served as a plain folder) is made dormant and woken again as its class,
+// when that class can be had now and nothing holds the object; the object to use from now on.
+VellObject* wakeAsRecorded(VellObject* obj);
 
 // Wakes or creates the object for a full path (a directory becomes a folder, a file a data file,
 // unless its record names another class). NULL when nothing is there.

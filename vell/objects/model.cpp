@@ -15,6 +15,7 @@
 
 #include "host/sys/profile.h"
 #include "vell/objects/internal.h"
+#include "vell/objects/moves.h"
 #include "vell/objects/views.h"
 
 namespace vellmodel {
@@ -127,7 +128,7 @@ void setHandle(VellObject* obj, HOBJECT h) {
     if (I(obj).registered) model().byHandle[h] = obj;
 }
 
-void changePath(VellObject* obj, const std::string& newPath) {
+bool changePath(VellObject* obj, const std::string& newPath) {
     Model& m = model();
     std::string old;
     {
@@ -154,25 +155,8 @@ void changePath(VellObject* obj, const std::string& newPath) {
             I(obj).title = newPath.substr(newPath.find_last_of('/') + 1);
         }
     }
-    // Records of every handle at or below the old path, awake or dormant.
-    ULONG size = 0;
-    if (!VellPrfQuerySize(APP_PATHS, nullptr, &size) || !size) return;
-    std::vector<char> names(size);
-    if (!VellPrfQueryNames(APP_PATHS, names.data(), &size)) return;
-    std::vector<std::string> keys;
-    for (const char* p = names.data(); p < names.data() + size && *p; p += std::strlen(p) + 1) {
-        std::string k = p;
-        if (k == old || k.compare(0, prefix.size(), prefix) == 0) keys.push_back(k);
-    }
-    for (auto& k : keys) {
-        HOBJECT h = handleForPath(k);
-        VellPrfWriteData(APP_PATHS, k.c_str(), nullptr, 0);
-        if (!h) continue;
-        Record r;
-        readRecord(h, &r);
-        r.path = newPath + k.substr(old.size());
-        writeRecord(h, r);
-    }
+    // Records of every handle at or below the old path, awake or dormant, in one transaction.
+    return moveSubtreeRecords(old, newPath);
 }
 
 bool drop(VellObject* obj, bool vanished) {
@@ -193,6 +177,11 @@ bool drop(VellObject* obj, bool vanished) {
     if (obj == m.desktop) m.desktop = nullptr;
     m.cv.notify_all();
     return true;
+}
+
+bool isRegistered(VellObject* obj) {
+    std::lock_guard lk(model().mu);
+    return I(obj).registered;
 }
 
 void claimForDelete(VellObject* obj, bool claim) {
@@ -544,6 +533,7 @@ APIRET VellObjectModelInit(const char* home) {
         m.ending = false;
     }
     g_starts.fetch_add(1, std::memory_order_acq_rel);
+    recoverMoves(); // before any object wakes at a path a crash left half changed
     startSaver();
     VellDesktop* d = wakeDesktop();
     if (!d) {
@@ -659,12 +649,48 @@ ULONG VellMakeDormantObjects(ULONG idleMs) {
         // Out of the tables first, so that no populate finds it again, then out of its folder once
         // a populate that found it before has let go.
         drop(o);
+        cancelSave(o); // one asked for since (no more can be: it is out of the tables)
         leaveFolderAfterPins(o);
         o->vellUnInitData();
         destroyInstance(o);
     }
     return ULONG(victims.size());
 }
+
+namespace vellmodel {
+
+VellObject* wakeAsRecorded(VellObject* obj) {
+    HOBJECT h = I(obj).handle;
+    Record r;
+    if (!h || !readRecord(h, &r) || r.cls == obj->vellGetClassName() || !VellFindClass(r.cls.c_str())) return obj;
+    Model& m = model();
+    {
+        std::lock_guard lk(m.mu);
+        auto& im = I(obj);
+        if (!im.registered || !im.ready || im.pins || obj == m.desktop) return obj;
+        std::lock_guard ok(im.mu);
+        // Whoever holds it keeps a pointer to this instance: it stays as it is.
+        if (im.locks || im.useList || !im.views.empty()) return obj;
+        if (auto* f = dynamic_cast<VellFolder*>(obj)) {
+            auto& c = VellObjectAccess::contents(f);
+            std::lock_guard ck(c.mu);
+            if (!c.list.empty()) return obj;
+        }
+        ++im.pins;
+    }
+    // As VellMakeDormantObjects makes it dormant, then woken again as its record says.
+    cancelSave(obj);
+    if (obj->vellQueryFlags() & VELL_FLAG_SAVE_PENDING) obj->vellSaveState();
+    unpin(obj);
+    if (!drop(obj)) return obj;
+    cancelSave(obj);
+    leaveFolderAfterPins(obj);
+    obj->vellUnInitData();
+    destroyInstance(obj);
+    return wake(h);
+}
+
+} // namespace vellmodel
 
 VellObject* M_VellObject::vellclsQueryObject(HOBJECT handle) { return wake(handle); }
 VellObject* VellQueryObject(HOBJECT handle) { return wake(handle); }

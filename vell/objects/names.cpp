@@ -13,7 +13,10 @@
 #include <ctime>
 #include <filesystem>
 
+#include "vell/objects/beneath.h"
+#include "vell/objects/crash_point.h"
 #include "vell/objects/internal.h"
+#include "vell/objects/moves.h"
 #include "vell/objects/tree_copy.h"
 
 namespace fs = std::filesystem;
@@ -97,15 +100,30 @@ bool renameObject(VellObject* obj, const char* title) {
     if (path == vellmodel::desktopPath()) return false;
     std::string dest = dirOf(path) + "/" + name;
     if (dest == path) return true;
-    if (exists(dest)) return false;
-    // renameat2 with RENAME_NOREPLACE would close the gap between the test and the rename; link()
-    // cannot do directories, so accept the small window the check above leaves.
-    if (::rename(path.c_str(), dest.c_str()) != 0) return false;
-    vellmodel::changePath(obj, dest);
+    // Through the folder opened beneath the desktop (beneath.h): a folder on the way swapped for a
+    // link renames nothing elsewhere.
+    Beneath folder;
+    std::string at = Beneath::usable(path, &folder);
+    if (at.empty()) return false;
+    std::string destAt = folder.ok() ? folder.path(name) : dest;
+    if (exists(destAt)) return false;
+    // Recoverable at every step (vell/objects/moves.h): a folder's subtree keeps its handles.
+    if (!vellmodel::recordMoveIntent({path, dest, "", ""})) return false;
+    vellmodel::crashPoint("move:intent");
+    if (renameNoReplace(at, destAt) != 0) {
+        vellmodel::dropMoveIntent(path);
+        return false;
+    }
+    vellmodel::crashPoint("move:on-disk");
+    // A profile that refused the records keeps the intent: the next start finishes the rename.
+    if (vellmodel::changePath(obj, dest)) vellmodel::dropMoveIntent(path);
     return true;
 }
 
 bool moveToTrash(const std::string& path) {
+    Beneath folder;
+    std::string at = Beneath::usable(path, &folder);
+    if (at.empty()) return false;
     std::string trash = trashDir();
     std::error_code ec;
     fs::create_directories(trash + "/files", ec);
@@ -137,7 +155,8 @@ bool moveToTrash(const std::string& path) {
     std::string info = "[Trash Info]\nPath=" + urlPath(path) + "\nDeletionDate=" + date + "\n";
     bool ok = ::write(fd, info.data(), info.size()) == ssize_t(info.size());
     ::close(fd);
-    if (ok) ok = moveTree(path, trash + "/files/" + name, nullptr);
+    TreeShown shown{path, trash + "/files/" + name};
+    if (ok) ok = moveTree(at, trash + "/files/" + name, nullptr, nullptr, &shown);
     if (!ok) ::unlink((trash + "/info/" + name + ".trashinfo").c_str());
     return ok;
 }

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "host/sys/profile.h"
+#include "vell/objects/beneath.h"
+#include "vell/objects/crash_point.h"
 #include "vell/objects/internal.h"
+#include "vell/objects/moves.h"
 #include "vell/objects/views.h"
 #include "vell/objects/names.h"
 #include "vell/objects/tree_copy.h"
@@ -85,6 +88,30 @@ ULONG viewByName(const char* v) {
 }
 
 VellObject* copyInto(VellObject* src, VellFolder* folder, bool fromTemplate);
+
+// The object model's own reach rule, for every caller (the shell's requests, setup strings of class
+// libraries, the shell's windows): an object below the desktop or the home is changed only when
+// no link lies on its way (beneath.h); outside both, by path, as the user's own drops need.
+// strict: an object outside both is refused too (what a setup string names by object id).
+bool mayChange(VellObject* o, bool strict) {
+    if (!isFileSystem(o)) {
+        VellFolder* f = o->vellQueryFolder();
+        return !f || f == o || mayChange(f, strict);
+    }
+    std::string p = pathOf(o);
+    vellfs::Beneath parent = vellfs::Beneath::parentOf(p);
+    if (!parent.ok()) return parent.outside() && !strict;
+    if (!dynamic_cast<VellFolder*>(o)) return true;
+    return vellfs::Beneath::folder(p).ok();
+}
+
+// Where to create or place name in the folder at dir: through the folder opened beneath the
+// desktop, by path outside it; "" when refused. keep holds the open folder.
+std::string placeIn(const std::string& dir, const std::string& name, vellfs::Beneath* keep) {
+    *keep = vellfs::Beneath::folder(dir);
+    if (keep->ok()) return keep->path(name);
+    return keep->outside() ? dir + "/" + name : std::string();
+}
 
 thread_local APIRET t_opCode = VELL_OK;
 thread_local std::string t_opText;
@@ -166,12 +193,22 @@ VellObject* copyInto(VellObject* src, VellFolder* folder, bool fromTemplate) {
         if (within(dir, from)) return refuse(VELLERR_INVALID_PARAMETER, "a folder cannot be copied into itself");
         std::string name = vellfs::freeName(dir, from.substr(from.find_last_of('/') + 1));
         if (name.empty()) return refuse(VELLERR_ALREADY_EXISTS, "no free name in " + dir);
+        vellfs::Beneath source, target;
+        std::string fromAt = vellfs::Beneath::usable(from, &source);
+        std::string toAt = placeIn(dir, name, &target);
+        if (fromAt.empty() || toAt.empty())
+            return refuse(VELLERR_NOT_ALLOWED, "a symbolic link lies on the way to " + (fromAt.empty() ? from : dir));
         vellfs::TreeError why;
-        if (!vellfs::copyTree(from, dir + "/" + name, &why)) return refuse(why.code, why.text);
+        vellfs::TreeShown shown{from, dir + "/" + name};
+        if (!vellfs::copyTree(fromAt, toAt, &why, &shown)) return refuse(why.code, why.text);
         if (!copyNestedRecords(from, dir + "/" + name) ||
             !(h = allocateHandle(Record{src->vellGetClassName(), ObjectKind::FileSystem, dir + "/" + name, 0}))) {
-            std::error_code ec;
-            std::filesystem::remove_all(dir + "/" + name, ec);
+            if (target.ok()) {
+                vellfs::removeTreeAt(target.dir(), name);
+            } else {
+                std::error_code ec;
+                std::filesystem::remove_all(dir + "/" + name, ec);
+            }
             return refuse(VELLERR_IO, "the profile refused the records of the copy");
         }
     } else {
@@ -264,10 +301,13 @@ BOOL VellObject::vellSetup(const char* setupString) {
 BOOL VellObject::vellFree() {
     if (isFileSystem(this)) {
         std::string p = pathOf(this);
+        vellfs::Beneath folder;
+        std::string at = vellfs::Beneath::usable(p, &folder);
+        if (at.empty()) return FALSE; // a link on the way: nothing elsewhere goes
         struct stat st;
-        if (::lstat(p.c_str(), &st) == 0) {
+        if (::lstat(at.c_str(), &st) == 0) {
             // An emptied folder's directory can go for good; anything left in it goes to the trash.
-            bool gone = S_ISDIR(st.st_mode) && ::rmdir(p.c_str()) == 0;
+            bool gone = S_ISDIR(st.st_mode) && ::rmdir(at.c_str()) == 0;
             if (!gone && !vellfs::moveToTrash(p)) return FALSE;
         }
     }
@@ -282,6 +322,7 @@ BOOL VellObject::vellFree() {
     }
     leaveFolder(this, true);
     drop(this);
+    cancelSave(this); // one asked for since (no more can be: it is out of the tables)
     if (h) forgetHandle(h);
     vellUnInitData();
     return TRUE;
@@ -289,6 +330,8 @@ BOOL VellObject::vellFree() {
 
 BOOL VellObject::vellDelete() {
     if (vellQueryStyle() & VELL_STYLE_NODELETE) return FALSE;
+    // Before a folder is listed: a folder swapped for a link would list (and delete) what it points to.
+    if (!mayChange(this, false)) return FALSE;
     if (auto* f = dynamic_cast<VellFolder*>(this)) {
         f->vellPopulate();
         std::vector<VellObject*> children;
@@ -365,10 +408,40 @@ BOOL VellObject::vellMoveObject(VellFolder* target) {
         if (name.empty()) return refuse(VELLERR_ALREADY_EXISTS, "no free name in " + dir), FALSE;
         // Across file systems the tree is copied from disk: pending saves go there first.
         saveBeforeCopy(this);
+        // Both ends through folders opened beneath the desktop (beneath.h); recoverable at every
+        // step (moves.h).
+        vellfs::Beneath sourceDir, targetDir;
+        std::string fromAt = vellfs::Beneath::usable(src, &sourceDir);
+        std::string toAt = placeIn(dir, name, &targetDir);
+        if (fromAt.empty() || toAt.empty())
+            return refuse(VELLERR_NOT_ALLOWED, "a symbolic link lies on the way to " + (fromAt.empty() ? src : dir)), FALSE;
+        MoveIntent intent{src, dir + "/" + name, "", ""};
+        if (!recordMoveIntent(intent)) return refuse(VELLERR_IO, "the profile refused to record the move"), FALSE;
+        crashPoint("move:intent");
+        std::string staging = vellfs::stagingPath(dir);
+        vellfs::MoveSteps steps;
+        steps.staging = targetDir.ok() ? targetDir.path(staging.substr(dir.size() + 1)) : staging;
+        steps.beforeCopy = [&] {
+            intent.staging = staging;
+            return recordMoveIntent(intent);
+        };
+        steps.beforePlace = [&] {
+            intent.phase = "placing";
+            return recordMoveIntent(intent);
+        };
+        bool recorded = false;
+        steps.placed = [&] {
+            leaveFolder(this, true);
+            recorded = changePath(this, intent.to);
+        };
         vellfs::TreeError why;
-        if (!vellfs::moveTree(src, dir + "/" + name, &why)) return refuse(why.code, why.text), FALSE;
-        leaveFolder(this, true);
-        changePath(this, dir + "/" + name);
+        vellfs::TreeShown shown{src, intent.to};
+        if (!vellfs::moveTree(fromAt, toAt, &why, &steps, &shown)) {
+            dropMoveIntent(src);
+            return refuse(why.code, why.text), FALSE;
+        }
+        // A profile that refused the records keeps the intent: the next start finishes the move.
+        if (recorded) dropMoveIntent(src);
     } else {
         HOBJECT h = vellQueryHandle(), th = target->vellQueryHandle();
         if (!th) return refuse(VELLERR_IO, "the target folder has no handle"), FALSE;
@@ -429,6 +502,9 @@ HOBJECT VellCreateObject(const char* className, const char* title, const char* s
         return 0;
     }
     if (!cls->vellIsInstantiable()) return rc = VELLERR_NOT_ALLOWED, 0;
+    // The desktop is one per home, made by the model itself: another could be neither deleted,
+    // moved nor renamed.
+    if (cls->vellDescendsFrom("VellDesktop")) return rc = VELLERR_NOT_ALLOWED, 0;
     auto* folder = dynamic_cast<VellFolder*>(VellQueryObjectById(location));
     if (!folder) return rc = VELLERR_OBJECT_NOT_FOUND, 0;
     const char* setup = setupString ? setupString : "";
@@ -436,7 +512,13 @@ HOBJECT VellCreateObject(const char* className, const char* title, const char* s
     char id[VELL_MAX_PATH];
     if (VellScanSetupString(setup, "OBJECTID", id, sizeof id) && id[0]) {
         HOBJECT existing = VellQueryObjectHandle(id);
-        if (existing && VellQueryObject(existing)) {
+        if (VellObject* there = existing ? VellQueryObject(existing) : nullptr) {
+            // Updated or replaced for whoever asked (the nested CREATEOBJECT of a class library
+            // too): only an object the model may change.
+            if (option != VELL_CO_FAILIFEXISTS && !mayChange(there, true)) return rc = VELLERR_NOT_ALLOWED, 0;
+            // Served as a plain folder while its class library was not registered (an uninstall
+            // and a restart), it becomes its class again now that the class is there (a reinstall).
+            if (option == VELL_CO_UPDATEIFEXISTS) wakeAsRecorded(there);
             if (option == VELL_CO_UPDATEIFEXISTS) return VellSetObjectData(existing, setup) ? existing : 0;
             if (option != VELL_CO_REPLACEIFEXISTS) return rc = VELLERR_OBJECT_EXISTS, 0;
             if (!VellDestroyObject(existing)) return rc = VELLERR_NOT_ALLOWED, 0;
@@ -458,10 +540,13 @@ HOBJECT VellCreateObject(const char* className, const char* title, const char* s
         name = vellfs::freeName(dir, name);
         if (name.empty()) return rc = VELLERR_ALREADY_EXISTS, 0;
         std::string path = dir + "/" + name;
+        vellfs::Beneath within;
+        std::string at = placeIn(dir, name, &within);
+        if (at.empty()) return rc = VELLERR_NOT_ALLOWED, 0;
         if (cls->vellDescendsFrom("VellFolder")) {
-            if (::mkdir(path.c_str(), 0755) != 0) return rc = VELLERR_IO, 0;
+            if (::mkdir(at.c_str(), 0755) != 0) return rc = VELLERR_IO, 0;
         } else {
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
             if (fd < 0) return rc = VELLERR_IO, 0;
             ::close(fd);
         }

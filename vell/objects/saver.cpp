@@ -75,6 +75,9 @@ void requestSave(VellObject* obj) {
     Saver& s = saver();
     std::lock_guard lk(s.mu);
     if (!s.running) return;
+    // An object out of the model's tables (deleted, made dormant) is never saved again: its save
+    // would find its data gone and ask again for ever, and its memory may go at any moment.
+    if (!isRegistered(obj)) return;
     // An object already waiting keeps its time; the thread is woken only for a new one (it may have
     // to wait less now), not on every change of a busy object.
     if (s.pending.emplace(obj, std::chrono::steady_clock::now() + SAVE_DELAY).second) s.cv.notify_all();

@@ -256,6 +256,8 @@ BOOL VellClientRegisterClass(const char* className, const char* module) {
     return call(protocol::kRegisterClass, [&](Args& a) { a.s(className).s(module); }) ? TRUE : FALSE;
 }
 
+BOOL VellClientFlush() { return call(protocol::kFlush, [](Args&) {}) ? TRUE : FALSE; }
+
 BOOL VellClientDeregisterClass(const char* className) {
     return call(protocol::kDeregisterClass, [&](Args& a) { a.s(className); }) ? TRUE : FALSE;
 }

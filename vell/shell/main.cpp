@@ -1,4 +1,4 @@
-// vell-shell: the desktop shell of VELL_HOME. `vell shell [--headless]` hands over to it, so the
+// vell-shell: the desktop shell of VELL_HOME. `vell shell [--headless] [--restore-profile]` hands over to it, so the
 // `vell` command itself loads nothing of the toolkit.
 #include <cstdio>
 #include <cstring>
@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--headless")) {
             options.headless = true;
+        } else if (!std::strcmp(argv[i], "--restore-profile")) {
+            options.restoreProfile = true;
         } else {
             std::fprintf(stderr, "vell: shell: unknown argument '%s'\n(vell --help lists the commands)\n", argv[i]);
             return 2;

@@ -1,6 +1,8 @@
 // The requests of other programs carried out on the object model.
 #include "vell/shell/requests.h"
 
+#include "host/sys/profile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -65,12 +67,6 @@ bool hostClassName(const std::string& name) {
     return false;
 }
 
-std::string registeredModule(const std::string& className) {
-    for (auto& e : listClasses().value)
-        if (e.className == className) return e.module;
-    return {};
-}
-
 } // namespace
 
 Answer<bool> registerClass(const std::string& className, const std::string& module) {
@@ -82,20 +78,16 @@ Answer<bool> registerClass(const std::string& className, const std::string& modu
         return refuse<bool>(VELLERR_NOT_ALLOWED, "class " + className + " is the host's own; a class library cannot take its place");
     a = checkModule(className, module);
     if (!a.ok()) return a;
-    std::string previous = registeredModule(className);
+    // The class is built before the registration is written, so a class that cannot be had never
+    // stays registered: first in a process of its own (a library that faults, aborts or exits there
+    // ends that process, not the shell), then here.
+    char why[512] = "";
+    APIRET rc = VellClassMgrProbeClass(className.c_str(), module.c_str(), why, sizeof why);
+    M_VellObject* cls = nullptr;
+    if (rc == VELL_OK) rc = VellClassMgrBuildClass(className.c_str(), module.c_str(), &cls, why, sizeof why);
+    if (rc != VELL_OK) return refuse<bool>(rc, why[0] ? why : "class " + className + " cannot be built from " + module);
     if (!VellRegisterClass(className.c_str(), module.c_str()))
         return refuse<bool>(VELLERR_IO, "the class table in the profile could not be written");
-    // Build the class now: a class that cannot be had is not kept registered.
-    char why[512] = "";
-    M_VellObject* cls = nullptr;
-    APIRET rc = VellClassMgrFindClass(className.c_str(), 0, 0, &cls, why, sizeof why);
-    if (rc != VELL_OK) {
-        if (previous.empty())
-            VellDeregisterClass(className.c_str());
-        else
-            VellRegisterClass(className.c_str(), previous.c_str());
-        return refuse<bool>(rc, why[0] ? why : "class " + className + " cannot be built from " + module);
-    }
     a.value = true;
     return a;
 }
@@ -183,6 +175,15 @@ Answer<SetupAnswer> setObjectData(const std::string& object, const std::string& 
     VellSetupRefusals refusals;
     a.value.answer = o.value->vellSetup(setup.c_str()) ? TRUE : FALSE;
     a.value.refused = refusals.keywords();
+    return a;
+}
+
+Answer<bool> flushSaves() {
+    VellFlushDeferredSaves();
+    char why[1024];
+    if (VellPrfDamaged(why, sizeof why)) return refuse<bool>(VELLERR_IO, why);
+    Answer<bool> a;
+    a.value = true;
     return a;
 }
 

@@ -61,6 +61,8 @@ struct SetupAnswer {
 };
 Answer<SetupAnswer> setObjectData(const std::string& object, const std::string& setup);
 Answer<bool> destroyObject(const std::string& object);
+// Writes every deferred save now and answers when they are written.
+Answer<bool> flushSaves();
 
 struct ObjectInfo {
     HOBJECT handle = 0;

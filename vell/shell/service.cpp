@@ -179,6 +179,7 @@ const Entry kTable[] = {
          });
      }},
     {&protocol::kDestroyObject, [](DBusMessage* c, const auto& a) { return reply(c, destroyObject(a[0]), none); }},
+    {&protocol::kFlush, [](DBusMessage* c, const auto&) { return reply(c, flushSaves(), none); }},
     {&protocol::kQueryObject,
      [](DBusMessage* c, const auto& a) {
          return reply(c, queryObject(a[0]), [](Out& o, const ObjectInfo& i) {

@@ -45,13 +45,32 @@ void choosePlatform(bool headless) {
     }
 }
 
-// Builds every registered class now, so a broken class library is reported at start.
+// Builds every registered class now, so a broken class library is reported at start, once. Each is
+// tried in a process of its own first: a library that faults, aborts or exits while its class is
+// built is skipped for the life of this shell (its objects stay where they are, unserved), and the
+// shell serves on, so `vell deregister` and the uninstaller can remove it.
 void loadRegisteredClasses() {
     for (auto& c : listClasses().value) {
         char why[512] = "";
         M_VellObject* cls = nullptr;
+        if (VellClassMgrProbeClass(c.className.c_str(), c.module.c_str(), why, sizeof why) != VELL_OK) {
+            std::string text = std::string(why) + "; the class is skipped (`vell deregister " + c.className +
+                               "` removes it)";
+            VellClassMgrSkipClass(c.className.c_str(), text.c_str());
+            say("class " + c.className + " is not available: " + text);
+            continue;
+        }
         if (VellClassMgrFindClass(c.className.c_str(), 0, 0, &cls, why, sizeof why) != VELL_OK)
             say("class " + c.className + " is not available: " + why);
+    }
+}
+
+// Why the object model did not start, in words.
+std::string startFailure(APIRET rc) {
+    switch (rc) {
+    case VELLERR_CLASS_NOT_FOUND: return "the host's own classes cannot be built";
+    case VELLERR_PATH_NOT_FOUND: return "the desktop folder or its record cannot be made (is the home writable?)";
+    default: return "error " + std::to_string(rc);
     }
 }
 
@@ -66,8 +85,13 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
         return 1;
     }
     char profileWhy[1024];
-    if (!VellPrfOpen(profileWhy, sizeof profileWhy)) {
+    if (options.restoreProfile) {
+        bool restored = VellPrfRestoreBackup(profileWhy, sizeof profileWhy);
         say(profileWhy);
+        if (!restored) return 1;
+    }
+    if (!VellPrfOpen(profileWhy, sizeof profileWhy)) {
+        say(profileWhy); // a damaged profile is named with its path and how to restore it
         return 1;
     }
     choosePlatform(options.headless);
@@ -82,7 +106,10 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
 
     APIRET rc = VellObjectModelInit(home.c_str());
     if (rc != VELL_OK) {
-        say("the object model cannot start in " + home + " (error " + std::to_string(rc) + ")");
+        if (VellPrfDamaged(profileWhy, sizeof profileWhy))
+            say(profileWhy);
+        else
+            say("the object model cannot start in " + home + ": " + startFailure(rc));
         if (hmq) VellDestroyMsgQueue(hmq);
         if (hab) VellTerminate(hab);
         return 1;
@@ -134,6 +161,14 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
     if (hmq) VellDestroyMsgQueue(hmq);
     VellObjectModelTerm(); // writes the pending deferred saves
     if (hab) VellTerminate(hab);
+    // A clean stop keeps a copy of the profile as it is now (the last few are kept).
+    if (VellPrfDamaged(profileWhy, sizeof profileWhy)) {
+        say(profileWhy);
+    } else if (status == 0 && !VellPrfBackup(profileWhy, sizeof profileWhy)) {
+        say(std::string("no backup of the profile was made: ") + profileWhy);
+    }
+    // The last connection's close folds the log into the file: a clean stop leaves one file.
+    VellPrfClose();
     return status;
 }
 

@@ -7,9 +7,16 @@
 
 #include <sqlite3.h>
 
+#include <pthread.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -23,14 +30,17 @@ sqlite3* g_db = nullptr;
 std::unordered_map<const char*, sqlite3_stmt*> g_statements; // by the address of their SQL text
 std::string g_openError;
 int g_transactionDepth = 0;
+// Set when SQLite first says the file is damaged (at the start's check or on any statement later):
+// from then on nothing is written to it, and every call that would write fails.
+std::string g_damage;
 
 // What the user can do about a profile SQLite cannot use, by SQLite's primary result code.
 const char* advice(int rc) {
     switch (rc & 0xFF) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return "Move it aside (the shell then starts with a new, empty profile) or put back a copy from a "
-               "backup.";
+        return "Move it aside (the shell then starts with a new, empty profile), or start the shell with "
+               "`vell shell --restore-profile` to put back the newest backup.";
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
@@ -47,6 +57,23 @@ const char* advice(int rc) {
     }
 }
 
+std::string profilePath() { return std::string(VellHomeDir()) + "/profile.db"; }
+
+bool isDamage(int rc) { return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB; }
+
+std::string damagedText(const std::string& path, const std::string& detail) {
+    return "the profile " + path + " is damaged (" + detail +
+           "). Nothing more is written to it. Start the shell with `vell shell --restore-profile` to put back "
+           "the newest backup (kept at each clean stop, " +
+           path + ".bak.1 to .bak." + std::to_string(VELL_PROFILE_BACKUPS) +
+           "); the damaged file is kept beside it.";
+}
+
+void noteDamage(int rc) {
+    if (!isDamage(rc) || !g_damage.empty()) return;
+    g_damage = damagedText(profilePath(), g_db ? sqlite3_errmsg(g_db) : sqlite3_errstr(rc));
+}
+
 std::string unusable(const std::string& path, sqlite3* db, int rc) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return "the profile " + path + " cannot be used: " + message + ". " + advice(rc) +
@@ -55,7 +82,7 @@ std::string unusable(const std::string& path, sqlite3* db, int rc) {
 
 sqlite3* database() {
     if (g_db) return g_db;
-    std::string path = std::string(VellHomeDir()) + "/profile.db";
+    std::string path = profilePath();
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -111,8 +138,11 @@ class Statement {
                               SQLITE_TRANSIENT);
         return *this;
     }
-    bool row() { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
-    bool run() { return stmt_ && sqlite3_step(stmt_) == SQLITE_DONE; }
+    // SQLite's answer is kept: an error is never a missing row to the caller's caller (ok()), and
+    // damage is noted once for the whole process.
+    bool row() { return step() == SQLITE_ROW; }
+    bool run() { return step() == SQLITE_DONE; }
+    bool failed() const { return rc_ != SQLITE_ROW && rc_ != SQLITE_DONE; }
     sqlite3_stmt* handle() { return stmt_; }
     std::string column(int i = 0) {
         auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
@@ -120,8 +150,15 @@ class Statement {
     }
 
   private:
+    int step() {
+        if (!stmt_) return rc_ = SQLITE_CANTOPEN;
+        rc_ = sqlite3_step(stmt_);
+        noteDamage(rc_);
+        return rc_;
+    }
     sqlite3_stmt* stmt_ = nullptr;
     int index_ = 0;
+    int rc_ = SQLITE_DONE;
 };
 
 // The SQL texts, each kept prepared under its address.
@@ -182,17 +219,182 @@ bool validName(const char* s) {
     return s && *s;
 }
 
+// A forked child (a class library tried in a process of its own) must neither wait for a profile
+// lock another thread of the parent held at the fork nor use the parent's connection: the lock is
+// held across the fork, and the child starts from a fresh lock and opens a connection of its own.
+// The parent's connection is dropped unclosed there (closing it could end the parent's locks).
+struct ForkGuard {
+    ForkGuard() {
+        pthread_atfork([] { g_lock.lock(); }, [] { g_lock.unlock(); },
+                       [] {
+                           new (&g_lock) std::recursive_mutex; // the old one's owner is a thread of the parent
+                           g_statements.clear();
+                           g_db = nullptr;
+                           g_transactionDepth = 0;
+                       });
+    }
+};
+const ForkGuard g_forkGuard;
+
 } // namespace
 
 BOOL VellPrfOpen(char* text, ULONG size) {
     std::lock_guard lk(g_lock);
     bool ok = database() != nullptr;
+    std::string why = ok ? std::string() : g_openError;
+    if (ok && g_damage.empty()) {
+        // SQLite's quick check reads every page of the file once: damage in a page that no
+        // start-up query touches (a saved state, a folder's paths) is found here, not later.
+        sqlite3_stmt* check = nullptr;
+        int rc = sqlite3_prepare_v2(g_db, "PRAGMA quick_check(5)", -1, &check, nullptr);
+        std::string found;
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            if ((rc = sqlite3_step(check)) != SQLITE_ROW) break;
+            auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+            std::string l = line ? line : "";
+            if (l != "ok") found += (found.empty() ? "" : "; ") + l;
+        }
+        if (rc != SQLITE_DONE && found.empty()) found = sqlite3_errmsg(g_db);
+        sqlite3_finalize(check);
+        if (!found.empty()) g_damage = damagedText(profilePath(), found);
+    }
+    if (!g_damage.empty()) {
+        ok = false;
+        why = g_damage;
+    }
     if (text && size) {
-        size_t n = ok ? 0 : std::min<size_t>(g_openError.size(), size - 1);
-        std::memcpy(text, g_openError.data(), n);
+        size_t n = std::min<size_t>(why.size(), size - 1);
+        std::memcpy(text, why.data(), n);
         text[n] = '\0';
     }
     return ok ? TRUE : FALSE;
+}
+
+BOOL VellPrfDamaged(char* text, ULONG size) {
+    std::lock_guard lk(g_lock);
+    if (text && size) {
+        size_t n = std::min<size_t>(g_damage.size(), size - 1);
+        std::memcpy(text, g_damage.data(), n);
+        text[n] = '\0';
+    }
+    return g_damage.empty() ? FALSE : TRUE;
+}
+
+namespace {
+
+std::string backupPath(int n) { return profilePath() + ".bak." + std::to_string(n); }
+
+// Copies the open database into path with SQLite's online backup (a consistent copy, the log
+// included); false, with SQLite's words in why, when it could not.
+bool backupTo(const std::string& path, std::string* why) {
+    sqlite3* out = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* b = sqlite3_backup_init(out, "main", g_db, "main");
+        if (b) {
+            rc = sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        } else {
+            rc = sqlite3_errcode(out);
+        }
+    }
+    if (rc != SQLITE_OK) *why = out ? sqlite3_errmsg(out) : sqlite3_errstr(rc);
+    sqlite3_close(out);
+    return rc == SQLITE_OK;
+}
+
+// A good backup: SQLite can read it whole.
+bool sound(const std::string& path) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    sqlite3_stmt* check = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+         sqlite3_step(check) == SQLITE_ROW &&
+         std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    return ok;
+}
+
+} // namespace
+
+BOOL VellPrfBackup(char* text, ULONG size) {
+    std::lock_guard lk(g_lock);
+    std::string why;
+    bool ok = false;
+    if (!g_damage.empty())
+        why = "a damaged profile is never copied over a backup";
+    else if (!database())
+        why = g_openError;
+    else {
+        // Written beside the others first, then the older ones move down by one: a failed copy
+        // leaves every earlier backup as it was.
+        std::string fresh = profilePath() + ".bak.new";
+        std::remove(fresh.c_str());
+        ok = backupTo(fresh, &why);
+        if (ok) {
+            for (int n = VELL_PROFILE_BACKUPS - 1; n >= 1; --n) std::rename(backupPath(n).c_str(), backupPath(n + 1).c_str());
+            ok = std::rename(fresh.c_str(), backupPath(1).c_str()) == 0;
+            if (!ok) why = "cannot rename " + fresh;
+        } else {
+            std::remove(fresh.c_str());
+        }
+    }
+    if (text && size) {
+        size_t n = std::min<size_t>(why.size(), size - 1);
+        std::memcpy(text, why.data(), n);
+        text[n] = '\0';
+    }
+    return ok ? TRUE : FALSE;
+}
+
+BOOL VellPrfRestoreBackup(char* text, ULONG size) {
+    std::lock_guard lk(g_lock);
+    for (auto& [sql, stmt] : g_statements) sqlite3_finalize(stmt);
+    g_statements.clear();
+    sqlite3_close_v2(g_db);
+    g_db = nullptr;
+    const std::string path = profilePath();
+    std::string said;
+    int chosen = 0;
+    for (int n = 1; n <= VELL_PROFILE_BACKUPS && !chosen; ++n)
+        if (sound(backupPath(n))) chosen = n;
+    if (!chosen) {
+        said = "no sound backup of " + path + " was found (" + path + ".bak.1 to .bak." +
+               std::to_string(VELL_PROFILE_BACKUPS) + "); the profile was left as it is";
+    } else {
+        // The damaged file (and its log) stays beside the others, never deleted.
+        std::string aside = path + ".damaged-" + std::to_string(::time(nullptr));
+        bool ok = true;
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) ok = std::rename(path.c_str(), aside.c_str()) == 0;
+        for (const char* extra : {"-wal", "-shm"})
+            if (ok && ::stat((path + extra).c_str(), &st) == 0) std::rename((path + extra).c_str(), (aside + extra).c_str());
+        // A copy, not a rename: the backup stays for another time.
+        std::string copy = path + ".restoring";
+        if (ok) {
+            std::ifstream in(backupPath(chosen), std::ios::binary);
+            std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+            out << in.rdbuf();
+            out.close();
+            ok = in.good() || in.eof();
+            ok = ok && !out.fail() && std::rename(copy.c_str(), path.c_str()) == 0;
+        }
+        if (ok) {
+            g_damage.clear();
+            said = "the profile " + path + " was restored from " + backupPath(chosen) + "; the damaged one is " + aside;
+        } else {
+            said = "the backup " + backupPath(chosen) + " could not be put in place of " + path;
+            chosen = 0;
+        }
+    }
+    if (text && size) {
+        size_t n = std::min<size_t>(said.size(), size - 1);
+        std::memcpy(text, said.data(), n);
+        text[n] = '\0';
+    }
+    return chosen ? TRUE : FALSE;
 }
 
 BOOL VellPrfQueryData(const char* app, const char* key, void* buffer, ULONG* size) {
@@ -228,6 +430,7 @@ BOOL VellPrfWriteData(const char* app, const char* key, const void* data, ULONG 
     // An empty name would end a name list early; such names are refused.
     if (!validName(app) || (key && !*key) || size > 0x7FFFFFFFu) return FALSE;
     std::lock_guard lk(g_lock);
+    if (!g_damage.empty()) return FALSE;
     if (!key) return Statement(SQL_DELETE_APP).text(app).run();
     if (!data) return Statement(SQL_DELETE_KEY).text(app).text(key).run();
     return Statement(SQL_WRITE).text(app).text(key).blob(data, size).run();
@@ -284,6 +487,7 @@ BOOL VellPrfQueryPrefix(const char* app, const char* prefix, std::vector<std::pa
 
 BOOL VellPrfTransact(const std::function<bool()>& body) {
     std::lock_guard lk(g_lock);
+    if (!g_damage.empty()) return FALSE;
     if (g_transactionDepth > 0) return body() ? TRUE : FALSE; // part of the enclosing one
     if (!Statement(SQL_BEGIN).run()) return FALSE;
     ++g_transactionDepth;
@@ -296,6 +500,7 @@ BOOL VellPrfTransact(const std::function<bool()>& body) {
 
 void VellPrfClose() {
     std::lock_guard lk(g_lock);
+    g_damage.clear(); // found again when the file is opened again
     for (auto& [sql, stmt] : g_statements) sqlite3_finalize(stmt);
     g_statements.clear();
     sqlite3_close_v2(g_db);

@@ -1,6 +1,8 @@
 // The shell driven by the `vell` client as a user or a script would: a class library registered,
 // an object created, renamed, found again after a restart and destroyed.
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include "shell_fixture.h"
 
@@ -125,6 +127,36 @@ TEST_F(ShellProcess, DeregisteredClassLeavesTheList) {
     RunResult again = vell({"deregister", "ShTestThing"});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("ShTestThing is not registered"), std::string::npos) << again.err;
+}
+
+} // namespace
+} // namespace vtest
+
+namespace vtest {
+namespace {
+
+// A change answered by `vell setup --sync` is on disk: a kill of the shell right after the answer
+// loses none of it (without it the shell writes a little later, and a kill in between loses it).
+TEST_F(ShellProcess, AChangeAnsweredWithSyncSurvivesAKill) {
+    std::vector<std::string> things;
+    for (int i = 0; i < 4; ++i) things.push_back(createThing("Sure " + std::to_string(i)));
+    for (size_t i = 0; i < things.size(); ++i) {
+        RunResult r = vell({"setup", things[i], "NOTE=n" + std::to_string(i) + ";", "--sync"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "TRUE\n");
+    }
+    session.stopShell(SIGKILL);
+    ASSERT_TRUE(session.startShell()) << session.shellErr();
+    for (size_t i = 0; i < things.size(); ++i) {
+        SCOPED_TRACE(things[i]);
+        const std::string block = uniqueName("sync");
+        RunResult r = vell({"setup", things[i], "SHMWRITE=" + block + ";", "--shm", block + ":16"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        // "Sure <i>|n<i>" in hexadecimal.
+        char expect[64];
+        std::snprintf(expect, sizeof expect, "53 75 72 65 20 %02x 7c 6e %02x 00", '0' + int(i), '0' + int(i));
+        EXPECT_EQ(r.out.substr(0, std::strlen("TRUE\n") + std::strlen(expect)), std::string("TRUE\n") + expect);
+    }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "host/client.h"
@@ -37,6 +40,39 @@ TEST_F(ShellProcess, DeferredSaveIsWrittenWhenTheShellIsTerminated) {
     const std::string block = uniqueName("noted");
     RunResult r = vell({"setup", h, "SHMWRITE=" + block + ";", "--shm", block + ":11"});
     EXPECT_EQ(r.out, "TRUE\n4e 6f 74 65 64 7c 6c 61 74 65 00\n"); // "Noted|late"
+}
+
+// A clean stop keeps a backup of the profile; a damaged profile is named when the shell starts
+// (and left as it is), and --restore-profile puts the backup back.
+TEST_F(ShellProcess, ADamagedProfileIsNamedAndTheBackupOfACleanStopPutBack) {
+    std::string h = createThing("Kept", "NOTE=safe;");
+    ASSERT_EQ(session.stopShell(SIGTERM), 0);
+    const std::string profile = testHome() + "/profile.db";
+    ASSERT_TRUE(std::filesystem::exists(profile + ".bak.1"));
+    std::string bytes;
+    {
+        std::ifstream in(profile, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GE(bytes.size(), 3u * 4096);
+    for (size_t i = 2 * 4096; i < 3 * 4096; ++i) bytes[i] = char(0x5A);
+    std::ofstream(profile, std::ios::binary | std::ios::trunc) << bytes;
+
+    EXPECT_FALSE(session.startShell());
+    const std::string err = session.shellErr();
+    EXPECT_NE(err.find(profile + " is damaged"), std::string::npos) << err;
+    EXPECT_NE(err.find("vell shell --restore-profile"), std::string::npos) << err;
+    {
+        std::ifstream in(profile, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << "written over";
+    }
+
+    ASSERT_TRUE(session.startShell({}, {"--restore-profile"})) << session.shellErr();
+    EXPECT_NE(session.shellErr().find("was restored from " + profile + ".bak.1"), std::string::npos)
+        << session.shellErr();
+    const std::string block = uniqueName("restored");
+    RunResult r = vell({"setup", h, "SHMWRITE=" + block + ";", "--shm", block + ":10"});
+    EXPECT_EQ(r.out, "TRUE\n4b 65 70 74 7c 73 61 66 65 00\n"); // "Kept|safe"
 }
 
 TEST_F(ShellProcess, ClientWithoutShellSaysHowToStartOne) {

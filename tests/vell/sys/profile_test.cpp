@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -239,6 +240,121 @@ TEST(Profile, AnUnusableProfileIsNamedWithSqlitesWordsAndLeftAsItIs) {
     char why[8] = "?";
     EXPECT_TRUE(VellPrfOpen(why, sizeof why));
     EXPECT_STREQ(why, "");
+}
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void putBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A profile of many pages in home (closed, so the log is folded into the file); its bytes.
+std::string profileOfManyPages(const std::string& home) {
+    setenv("VELL_HOME", home.c_str(), 1);
+    VellPrfClose();
+    EXPECT_TRUE(VellPrfTransact([] {
+        for (int i = 0; i < 400; ++i)
+            if (!VellPrfWriteString(("App" + std::to_string(i)).c_str(), "k", (std::to_string(i) + std::string(90, 'v')).c_str()))
+                return false;
+        return true;
+    }));
+    VellPrfClose();
+    return fileBytes(home + "/profile.db");
+}
+
+bool intact() {
+    for (int i = 0; i < 400; ++i)
+        if (value(("App" + std::to_string(i)).c_str(), "k") != std::to_string(i) + std::string(90, 'v') + '\0') return false;
+    return true;
+}
+
+} // namespace
+
+// Each page of the file overwritten in turn: the profile is either refused in words that name the
+// file (and then nothing is written to it), or every value reads back as it was.
+TEST(Profile, ADamagedPageIsRefusedInWordsOrReadIntact) {
+    const std::string oldHome = getenv("VELL_HOME");
+    vtest::TempDir home;
+    const std::string profile = home.path() + "/profile.db";
+    const std::string good = profileOfManyPages(home.path());
+    const size_t page = 4096, pages = good.size() / page;
+    ASSERT_GE(pages, 6u);
+    int refused = 0;
+    for (size_t n = 0; n < pages; ++n) {
+        SCOPED_TRACE("page " + std::to_string(n + 1) + " of " + std::to_string(pages));
+        std::string bad = good;
+        for (size_t i = 0; i < page; ++i) bad[n * page + i] = char(0xA5 ^ (i * 7));
+        putBytes(profile, bad);
+        VellPrfClose();
+        char why[2048] = "";
+        if (!VellPrfOpen(why, sizeof why)) {
+            ++refused;
+            std::string text = why;
+            EXPECT_NE(text.find(profile), std::string::npos) << text;
+            EXPECT_TRUE(text.find("damaged") != std::string::npos || text.find("not a database") != std::string::npos)
+                << text;
+            EXPECT_NE(text.find("--restore-profile"), std::string::npos) << text;
+            EXPECT_FALSE(VellPrfWriteString("App0", "k", "over"));
+            EXPECT_FALSE(VellPrfTransact([] { return true; }));
+            VellPrfClose();
+            EXPECT_EQ(fileBytes(profile), bad) << "something was written over the damaged profile";
+        } else {
+            EXPECT_TRUE(intact());
+            VellPrfClose();
+        }
+    }
+    EXPECT_GT(refused, 0);
+    setenv("VELL_HOME", oldHome.c_str(), 1);
+    VellPrfClose();
+}
+
+TEST(Profile, TheNewestSoundBackupTakesThePlaceOfADamagedProfile) {
+    const std::string oldHome = getenv("VELL_HOME");
+    vtest::TempDir home;
+    const std::string profile = home.path() + "/profile.db";
+    profileOfManyPages(home.path());
+    char why[2048] = "";
+    // Nothing to restore yet: refused in words, the profile left as it is.
+    const std::string before = fileBytes(profile);
+    EXPECT_FALSE(VellPrfRestoreBackup(why, sizeof why));
+    EXPECT_NE(std::string(why).find("no sound backup"), std::string::npos) << why;
+    EXPECT_EQ(fileBytes(profile), before);
+    // Four backups: three are kept, the newest first; the newest is damaged below.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(VellPrfWriteString("Backups", "count", std::to_string(i + 1).c_str()));
+        ASSERT_TRUE(VellPrfBackup(why, sizeof why)) << why;
+    }
+    struct stat st;
+    EXPECT_EQ(stat((profile + ".bak.3").c_str(), &st), 0);
+    EXPECT_NE(stat((profile + ".bak.4").c_str(), &st), 0);
+    VellPrfClose();
+    std::string newest = fileBytes(profile + ".bak.1");
+    for (size_t i = 0; i < 4096; ++i) newest[4096 + i] = 'X';
+    putBytes(profile + ".bak.1", newest);
+    std::string bad = fileBytes(profile);
+    for (size_t i = 0; i < 4096; ++i) bad[2 * 4096 + i] = 'X';
+    putBytes(profile, bad);
+    ASSERT_FALSE(VellPrfOpen(why, sizeof why));
+    EXPECT_FALSE(VellPrfBackup(why, sizeof why)); // a damaged profile is never copied over a backup
+
+    ASSERT_TRUE(VellPrfRestoreBackup(why, sizeof why)) << why;
+    EXPECT_NE(std::string(why).find(".bak.2"), std::string::npos) << why;
+    ASSERT_TRUE(VellPrfOpen(why, sizeof why)) << why;
+    EXPECT_TRUE(intact());
+    EXPECT_EQ(value("Backups", "count"), "3"s + '\0');
+    // The damaged file stays beside it.
+    bool kept = false;
+    for (auto& e : std::filesystem::directory_iterator(home.path()))
+        if (e.path().filename().string().rfind("profile.db.damaged-", 0) == 0) kept = fileBytes(e.path()) == bad;
+    EXPECT_TRUE(kept);
+    VellPrfClose();
+    setenv("VELL_HOME", oldHome.c_str(), 1);
+    VellPrfClose();
 }
 
 TEST(HomeDir, ChosenFromTheEnvironmentAndCreated) {

@@ -74,11 +74,14 @@ TEST(ShellOnADisplay, TheShellShowsTheDesktopWithItsObjects) {
     };
 
     // Shown, and over most of the screen (800x600), as the desktop opens the first time.
+    // The bounds are for a machine loaded with other builds and tests: a first start there loads Qt,
+    // the icon theme and the MIME database slowly. Waiting longer costs nothing when it is quick.
     Geometry g;
     bool shown = false;
-    for (int i = 0; i < 300 && !shown; ++i) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180); !shown;) {
         shown = findWindow(x.display(), "Desktop", &g, scratch.path()) && g.cx >= 600 && g.cy >= 400;
-        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (shown || std::chrono::steady_clock::now() > until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::string shellState = "running";
     if (!shown) {
@@ -97,7 +100,8 @@ TEST(ShellOnADisplay, TheShellShowsTheDesktopWithItsObjects) {
     // frame, where the first row of icons lies, is looked at once the records are in.
     std::string png = scratch.path() + "/screen.png";
     size_t inked = 0;
-    for (int i = 0; i < 50 && inked < 400; ++i) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+         inked < 400 && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (inPath({"scrot", "-o", png}, scratch.path()).status != 0) continue;
         QImage shot(QString::fromStdString(png));
