@@ -24,14 +24,10 @@ const char kUsageText[] =
     "  deregister CLASS               remove a class from the registry\n"
     "  create CLASS TITLE SETUP LOCATION [--update|--replace]\n"
     "                                 create an object in the folder LOCATION; prints its handle\n"
-    "  setup OBJECT SETUP [--shm NAME:SIZE] [--sync]
-"
-    "                                 apply a setup string; prints TRUE or FALSE (the object's answer;
-"
-    "                                 FALSE exits with 1) and, on standard error, each keyword the
-"
-    "                                 object refused.
-"
+    "  setup OBJECT SETUP [--shm NAME:SIZE] [--sync]\n"
+    "                                 apply a setup string; prints TRUE or FALSE (the object's answer;\n"
+    "                                 FALSE exits with 1) and, on standard error, each keyword the\n"
+    "                                 object refused.\n"
     "                                 --shm creates the named shared memory block first (at most\n"
     "                                 16 MiB) and prints its bytes in hexadecimal afterwards; the\n"
     "                                 block is removed when the command ends, however it ends;\n"
