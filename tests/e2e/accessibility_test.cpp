@@ -55,10 +55,8 @@ class GroupViewAccess : public VantrelShell {
         session.showOnDisplay(x->display(), env);
         VantrelShell::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(setup("CREATESTANDARDGROUPS=YES;"));
-        waitForGroups([](const std::vector<GroupLine>& g) {
-            return std::any_of(g.begin(), g.end(), [](auto& l) { return l.title == "Help" && l.members.size() == 4; });
-        });
+        makeStandardGroups();
+        if (HasFatalFailure()) return;
         client = std::make_unique<AtspiClient>();
         ASSERT_TRUE(client->connected()) << client->error().toStdString();
         keys = std::make_unique<XInput>(x->display());

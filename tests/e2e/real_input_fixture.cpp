@@ -28,10 +28,8 @@ void OnTheDisplay::SetUp() {
     session.showOnDisplay(x->display(), {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
     VantrelShell::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(setup("CREATESTANDARDGROUPS=YES;"));
-    waitForGroups([](const std::vector<GroupLine>& g) {
-        return std::any_of(g.begin(), g.end(), [](auto& l) { return l.title == "Help" && l.members.size() == 4; });
-    });
+    makeStandardGroups();
+    if (HasFatalFailure()) return;
     client = std::make_unique<AtspiClient>();
     ASSERT_TRUE(client->connected()) << client->error().toStdString();
     client->listen();

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,15 @@ bool VantrelShell::setup(const std::string& text, const std::string& object) con
     BOOL answer = VellClientSetObjectData(object.c_str(), text.c_str());
     EXPECT_EQ(VellClientLastError(), VELL_OK) << text << ": " << VellClientErrorText();
     return answer;
+}
+
+void VantrelShell::makeStandardGroups() {
+    ASSERT_TRUE(setup("CREATESTANDARDGROUPS=YES;"));
+    std::vector<GroupLine> g = waitForGroups([](const std::vector<GroupLine>& g) {
+        return std::any_of(g.begin(), g.end(), [](auto& l) { return l.title == "Help" && l.members.size() == 4; });
+    });
+    ASSERT_TRUE(std::any_of(g.begin(), g.end(), [](auto& l) { return l.title == "Help" && l.members.size() == 4; }))
+        << "the standard groups were not made";
 }
 
 std::string VantrelShell::createInFolder(const std::string& title, const std::string& extra) {

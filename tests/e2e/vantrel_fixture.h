@@ -47,6 +47,8 @@ class VantrelShell : public testing::Test {
 
     // Applies a setup string to the folder; the hook's answer (fails the test when it never arrived).
     bool setup(const std::string& text, const std::string& object = "<VANTREL>") const;
+    // Makes the standard groups and waits until the last of them (Help) holds its four members.
+    void makeStandardGroups();
     // Creates a data file in the folder through "CREATEOBJECT"; its handle as "0x...".
     std::string createInFolder(const std::string& title, const std::string& extra = "");
     std::string classOf(const std::string& handle) const;

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "commands_fixture.h"
+#include "host/objects/class.h"
+#include "host/ws/help.h"
 #include "host/ws/input.h"
 #include "host/ws/pointer.h"
 
@@ -231,11 +233,23 @@ TEST_F(CommandsTest, OpeningAMemberWithHideOnOpenSetMinimisesOrHidesTheViewAsIts
 
 TEST_F(CommandsTest, CommandsThatAreNotTheViewsGoToTheHostUnchanged) {
     HWND frame = open();
-    for (USHORT id : {USHORT(32787), USHORT(601), USHORT(0x7102)}) {
+    // The host's handling of registered views answers its help items itself (its help shows that
+    // panel); anything else goes further down, unchanged.
+    struct Case {
+        USHORT id;
+        ULONG hostPanel; // 0: not the host's help
+    } cases[] = {{32787, VELL_HELP_INDEX}, {601, VELL_HELP_USING}, {0x7102, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
         HostMenuStandIn::reset();
-        VellSendMsg(frame, VM_COMMAND, MPARAM(id), VellMpFromShorts(VCMDSRC_MENU, TRUE));
-        ASSERT_EQ(HostMenuStandIn::commands().size(), 1u) << id;
-        EXPECT_EQ(HostMenuStandIn::commands()[0].id, id);
+        VellSendMsg(frame, VM_COMMAND, MPARAM(c.id), VellMpFromShorts(VCMDSRC_MENU, TRUE));
+        if (c.hostPanel) {
+            EXPECT_EQ(VellQueryHelpPanel(), c.hostPanel);
+            EXPECT_TRUE(HostMenuStandIn::commands().empty());
+            continue;
+        }
+        ASSERT_EQ(HostMenuStandIn::commands().size(), 1u);
+        EXPECT_EQ(HostMenuStandIn::commands()[0].id, c.id);
         EXPECT_EQ(HostMenuStandIn::commands()[0].mp2, VellMpFromShorts(VCMDSRC_MENU, TRUE));
     }
     // Sorting the contents without a displayed group does nothing (and reaches nobody).

@@ -32,11 +32,11 @@ TEST_F(ShellProcess, ObjectKeepsHandleAndTitleAcrossRestartUntilDestroyed) {
     RunResult contents = vell({"contents", "<VELL_DESKTOP>"});
     EXPECT_NE(contents.out.find(h + "\tShTestThing\tRenamed thing\n"), std::string::npos) << contents.out;
 
-    // Opening runs on the window thread; the test object has no view of its own, which the caller
-    // hears of.
+    // Opening runs on the window thread; the test object's default view is the host's settings
+    // view, whose frame is printed.
     RunResult opened = vell({"open", h});
-    EXPECT_EQ(opened.status, 1) << opened.out;
-    EXPECT_NE(opened.err.find("did not open"), std::string::npos) << opened.err;
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(opened.out.rfind("0x", 0), 0u) << opened.out;
 
     ASSERT_EQ(session.stopShell(SIGTERM), 0);
     ASSERT_TRUE(session.startShell()) << session.shellErr();

@@ -97,18 +97,20 @@ TEST(ShellOnADisplay, TheShellShowsTheDesktopWithItsObjects) {
                        << g.cy << ", " << (g.mapState.empty() ? "never" : g.mapState) << "); the shell: " << shellState;
 
     // The objects: icons and titles in the container, not a blank field. The upper part of the
-    // frame, where the first row of icons lies, is looked at once the records are in.
+    // desktop (a window without a title bar, placed over the work area once shown), where the
+    // first row of icons lies, is looked at once the records are in.
     std::string png = scratch.path() + "/screen.png";
     size_t inked = 0;
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
          inked < 400 && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        findWindow(x.display(), "Desktop", &g, scratch.path());
         if (inPath({"scrot", "-o", png}, scratch.path()).status != 0) continue;
         QImage shot(QString::fromStdString(png));
         if (shot.isNull()) continue;
         inked = 0;
         const QRgb background = shot.pixel(g.x + g.cx - 20, g.y + g.cy / 2);
-        for (int y = g.y + 30; y < std::min(g.y + 160, shot.height()); ++y)
+        for (int y = g.y; y < std::min(g.y + 160, shot.height()); ++y)
             for (int x0 = g.x + 4; x0 < std::min(g.x + g.cx - 4, shot.width()); ++x0) inked += shot.pixel(x0, y) != background;
     }
     stopShell();
