@@ -199,8 +199,6 @@ void OnTheDisplay::openGroupView() {
         << ::testing::PrintToString(names(groupPane));
 }
 
-std::string OnTheDisplay::fileInVantrel(const std::string& title) { return createInFolder(title); }
-
 std::vector<std::string> OnTheDisplay::groupTitles() {
     std::vector<std::string> out;
     for (auto& g : groups()) out.push_back(g.title);

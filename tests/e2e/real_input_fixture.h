@@ -70,8 +70,6 @@ class OnTheDisplay : public VantrelShell {
     AtspiNode desktop, desktopList;
     AtspiNode groupView, groupPane, contentsPane;
 
-    // A file in the folder Vantrel, made by the shell (CREATEOBJECT) so that it has its record.
-    std::string fileInVantrel(const std::string& title);
     // The titles of a group's members in order, through vantrel-groups.
     std::vector<std::string> memberTitles(const std::string& group);
     std::vector<std::string> groupTitles();

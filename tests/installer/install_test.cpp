@@ -164,16 +164,8 @@ TEST_F(InstallerTest, InstallingTwiceUpdatesTheOneFolderAndKeepsItsGroups) {
     HOBJECT first = VellClientQueryObjectHandle("<VANTREL>");
     ASSERT_NE(first, 0u);
     // The standard groups arrive from a thread of the folder's; wait until two reads agree.
-    std::vector<std::string> before, now;
-    ASSERT_TRUE(runQtUntil(
-        [&] {
-            now = groupTitles();
-            bool settled = std::count(now.begin(), now.end(), "Help") == 1 && now == before;
-            before = now;
-            if (!settled) usleep(100000);
-            return settled;
-        },
-        30000));
+    std::vector<std::string> before;
+    ASSERT_TRUE(groupsSettled(&before, 30000));
     ASSERT_TRUE(vantrelinst::Install(prompter, 0, vantrelinst::LibraryInFolder(lib + "/")))
         << testing::PrintToString(seen(recorder));
     EXPECT_EQ(VellClientQueryObjectHandle("<VANTREL>"), first);
@@ -198,17 +190,8 @@ TEST_F(InstallerTest, AnInterruptedInstallIsRepairedByInstallingAgain) {
     recorder.answerWith([](const VellRecordedBox&) { return ULONG(VELL_MBID_YES); });
     ASSERT_TRUE(vantrelinst::Install(prompter, 0, lib + "/VANTREL.DLL"));
     EXPECT_EQ(VellClientQueryObjectHandle("<VANTREL>"), folder);
-    std::vector<std::string> before, now;
-    EXPECT_TRUE(runQtUntil(
-        [&] {
-            now = groupTitles();
-            bool settled = std::count(now.begin(), now.end(), "Help") == 1 && now == before;
-            before = now;
-            if (!settled) usleep(100000);
-            return settled;
-        },
-        120000))
-        << testing::PrintToString(now);
+    std::vector<std::string> now;
+    EXPECT_TRUE(groupsSettled(&now, 120000)) << testing::PrintToString(now);
     for (const char* title : {"Development", "Games", "System", "Palettes", "Misc", "Help"})
         EXPECT_EQ(std::count(now.begin(), now.end(), title), 1) << title;
 }
@@ -226,7 +209,9 @@ TEST_F(InstallerTest, AReinstallInTheSameShellMakesAVantrelFolderAgain) {
         vantrelinst::BoxPrompter prompter;
         recorder.answerWith([](const VellRecordedBox&) { return ULONG(VELL_MBID_YES); });
         ASSERT_TRUE(vantrelinst::Install(prompter, 0, lib + "/VANTREL.DLL"));
-        if (deleted) ASSERT_TRUE(VellClientDestroyObject("<VANTREL>")) << VellClientErrorText();
+        if (deleted) {
+            ASSERT_TRUE(VellClientDestroyObject("<VANTREL>")) << VellClientErrorText();
+        }
         ASSERT_TRUE(vantrelinst::Uninstall(prompter, 0));
         if (after == After::KeptAcrossARestart) {
             ASSERT_EQ(session.stopShell(SIGTERM), 0);

@@ -1,5 +1,8 @@
 #include "installer_fixture.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -124,6 +127,19 @@ std::string InstallerTest::moduleOf(const std::string& className) {
     for (auto& c : classes)
         if (c.className == className) return c.module;
     return "";
+}
+
+bool InstallerTest::groupsSettled(std::vector<std::string>* titles, int ms) const {
+    std::vector<std::string> before;
+    return runQtUntil(
+        [&] {
+            *titles = groupTitles();
+            bool settled = std::count(titles->begin(), titles->end(), "Help") == 1 && *titles == before;
+            before = *titles;
+            if (!settled) usleep(100000);
+            return settled;
+        },
+        ms);
 }
 
 int InstallerTest::vantrelFolders() {

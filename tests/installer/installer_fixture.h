@@ -53,6 +53,9 @@ class InstallerTest : public GuiTest {
     static int vantrelFolders();
     // Group titles of <VANTREL> as vantrel-groups prints them, in order.
     std::vector<std::string> groupTitles() const;
+    // Waits up to ms for the standard groups to have arrived (Help once, two reads alike, read a
+    // tenth of a second apart); the titles last read go to titles. Whether they settled.
+    bool groupsSettled(std::vector<std::string>* titles, int ms) const;
 
     // Runs the vantrelinst program with the arguments.
     RunResult installer(const std::vector<std::string>& args) const;

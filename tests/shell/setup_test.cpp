@@ -93,20 +93,6 @@ TEST_F(SetupTest, CreateObjectUpdatingAnotherFoldersObjectPlacesItNowhere) {
     EXPECT_EQ(folder->vellQueryContentCount(), 0u);
 }
 
-// Every file and folder below dir with its contents ("" for folders).
-std::map<std::string, std::string> tree(const std::string& dir) {
-    std::map<std::string, std::string> out;
-    for (auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-        std::string text;
-        if (e.is_regular_file()) {
-            std::ifstream in(e.path());
-            text.assign(std::istreambuf_iterator<char>(in), {});
-        }
-        out[e.path().string().substr(dir.size())] = text;
-    }
-    return out;
-}
-
 // The nested CREATEOBJECT changes nothing outside the desktop: an object id whose folder was
 // swapped for a link to another place since names nothing it may update or replace there.
 TEST_F(SetupTest, CreateObjectReachesNothingThroughAFolderSwappedForALink) {
@@ -130,7 +116,7 @@ TEST_F(SetupTest, CreateObjectReachesNothingThroughAFolderSwappedForALink) {
             std::ofstream(dir + "/victim.txt") << "outside";
             std::ofstream(dir + "/sub/inner.txt") << "outside";
         }
-        const auto before = tree(canary.path());
+        const auto before = vtest::fileTree(canary.path());
         const std::string id = "<HOOKS_VICTIM" + std::to_string(n) + ">";
         HOBJECT h = VellQueryObjectHandle((swapped + (c.folderObject ? "/sub" : "/victim.txt")).c_str());
         ASSERT_NE(h, 0u);
@@ -141,7 +127,7 @@ TEST_F(SetupTest, CreateObjectReachesNothingThroughAFolderSwappedForALink) {
         folder->vellSetup(("CREATEOBJECT=x;CLASS=VellDataFile;IFEXISTS=" + std::string(c.ifExists) +
                            ";OBJECTID=" + id + ";TITLE=renamed;")
                               .c_str());
-        EXPECT_EQ(tree(canary.path()), before);
+        EXPECT_EQ(vtest::fileTree(canary.path()), before);
     }
 }
 

@@ -32,15 +32,17 @@
 #include "move_stress.h"
 #include "shell/group_save_format.h"
 #include "support/shell_session.h"
+#include "stress_shell.h"
 #include "support/temp_home.h"
 
 namespace {
+
+using stress::fail;
 
 using Clock = std::chrono::steady_clock;
 using Titles = std::vector<std::string>;
 
 const std::string kBin = std::string(VANTREL_BUILD_DIR) + "/bin/";
-const std::string kModule = std::string(VANTREL_BUILD_DIR) + "/lib/VANTREL.DLL";
 
 // A saved group title keeps 47 characters; the large folders use titles of 40 to grow quickly.
 std::string groupTitle(const std::string& prefix, int n, size_t width) {
@@ -128,11 +130,6 @@ pid_t spawnWriter(const char* self, const Folder& f, const std::string& prefix, 
     return pid;
 }
 
-int fail(const std::string& why) {
-    std::fprintf(stderr, "kill_stress: %s\n", why.c_str());
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,13 +159,9 @@ int main(int argc, char** argv) {
     std::mt19937 random(seed);
 
     vtest::TempDir home("kill-stress");
-    setenv("VELL_HOME", home.path().c_str(), 1);
-    setenv("VELL_LIBPATH", (std::string(VANTREL_BUILD_DIR) + "/lib").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    stress::useHome(home.path());
     vtest::ShellSession session;
-    if (!session.ok()) return fail(session.error());
-    if (!session.startShell()) return fail("the shell did not start: " + session.shellErr());
-    if (!VellClientRegisterClass("ExVantrel", kModule.c_str())) return fail(VellClientErrorText());
+    if (std::string why = stress::startWithVantrel(session); !why.empty()) return fail(why);
 
     // A group of a 40-character title and no members takes 45 bytes of save data, the misc group 10:
     // 1,440 groups lie 16 groups below the attribute's limit, which one group a cycle crosses after

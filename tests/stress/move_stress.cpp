@@ -25,6 +25,7 @@
 #include "build_paths.h"
 #include "host/client.h"
 #include "support/shell_session.h"
+#include "stress_shell.h"
 #include "support/temp_home.h"
 #include "tools/vantrel-groups/group_query.h"
 
@@ -32,19 +33,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using stress::fail;
+
 using Clock = std::chrono::steady_clock;
 
-const std::string kModule = std::string(VANTREL_BUILD_DIR) + "/lib/VANTREL.DLL";
 
 std::string hexHandle(HOBJECT h) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%X", unsigned(h));
     return buf;
-}
-
-int fail(const std::string& why) {
-    std::fprintf(stderr, "kill_stress: %s\n", why.c_str());
-    return 2;
 }
 
 // Renames and moves the folder back and forth until killed: titles "Big A"/"Big B", places the
@@ -103,13 +100,9 @@ int moveStress(const char* self, int cycles, int seconds, unsigned seed, int fil
     std::fflush(stdout);
     std::mt19937 random(seed);
     vtest::TempDir home("move-stress");
-    setenv("VELL_HOME", home.path().c_str(), 1);
-    setenv("VELL_LIBPATH", (std::string(VANTREL_BUILD_DIR) + "/lib").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    stress::useHome(home.path());
     vtest::ShellSession session;
-    if (!session.ok()) return fail(session.error());
-    if (!session.startShell()) return fail("the shell did not start: " + session.shellErr());
-    if (!VellClientRegisterClass("ExVantrel", kModule.c_str())) return fail(VellClientErrorText());
+    if (std::string why = stress::startWithVantrel(session); !why.empty()) return fail(why);
 
     const std::string desktop = home.path() + "/Desktop";
     std::vector<std::string> dirs{desktop, desktop + "/Shelf"};

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace vtest {
@@ -24,6 +26,19 @@ std::string uniqueName(const std::string& what) {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::map<std::string, std::string> fileTree(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string text;
+        if (e.is_regular_file()) {
+            std::ifstream in(e.path());
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        out[e.path().string().substr(dir.size())] = text;
+    }
+    return out;
 }
 
 } // namespace vtest

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 
 namespace vtest {
@@ -22,5 +23,9 @@ const std::string& testHome();
 // A name that no other running test uses: "<what>.<process id>.<serial>", for names every process
 // of the machine shares (shared-memory blocks), so parallel test runs never meet.
 std::string uniqueName(const std::string& what);
+
+// Every file and folder below dir (paths relative to it) with its contents ("" for folders): what
+// a test compares before and after to see that nothing there changed.
+std::map<std::string, std::string> fileTree(const std::string& dir);
 
 } // namespace vtest

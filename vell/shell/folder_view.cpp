@@ -391,10 +391,10 @@ HWND openFolderView(VellObject* object, ULONG) { return openView(object, nullptr
 HWND openDesktopView() {
     VellDesktop* desktop = VellQueryDesktop();
     if (!desktop) return 0;
-    // The whole screen but a margin, where the user can still reach other windows; placed before
-    // the frame shows.
+    // The whole screen before the frame shows; the window system then keeps the desktop's window
+    // over the work area (VFCF_DESKTOP).
     LONG cx = VellQuerySysValue(VSV_CXSCREEN), cy = VellQuerySysValue(VSV_CYSCREEN);
-    VellSwp screen{VSWP_MOVE | VSWP_SIZE, 16, 16, cx - 32, cy - 48, 0, 0};
+    VellSwp screen{VSWP_MOVE | VSWP_SIZE, 0, 0, cx, cy, 0, 0};
     return openView(desktop, cx > 200 && cy > 200 ? &screen : nullptr);
 }
 

@@ -59,6 +59,14 @@ const char* advice(int rc) {
 
 std::string profilePath() { return std::string(VellHomeDir()) + "/profile.db"; }
 
+// A message into a caller's buffer of size bytes (none: nothing written), cut to fit.
+void copyOut(const std::string& message, char* text, ULONG size) {
+    if (!text || !size) return;
+    size_t n = std::min<size_t>(message.size(), size - 1);
+    std::memcpy(text, message.data(), n);
+    text[n] = '\0';
+}
+
 bool isDamage(int rc) { return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB; }
 
 std::string damagedText(const std::string& path, const std::string& detail) {
@@ -262,21 +270,13 @@ BOOL VellPrfOpen(char* text, ULONG size) {
         ok = false;
         why = g_damage;
     }
-    if (text && size) {
-        size_t n = std::min<size_t>(why.size(), size - 1);
-        std::memcpy(text, why.data(), n);
-        text[n] = '\0';
-    }
+    copyOut(why, text, size);
     return ok ? TRUE : FALSE;
 }
 
 BOOL VellPrfDamaged(char* text, ULONG size) {
     std::lock_guard lk(g_lock);
-    if (text && size) {
-        size_t n = std::min<size_t>(g_damage.size(), size - 1);
-        std::memcpy(text, g_damage.data(), n);
-        text[n] = '\0';
-    }
+    copyOut(g_damage, text, size);
     return g_damage.empty() ? FALSE : TRUE;
 }
 
@@ -341,11 +341,7 @@ BOOL VellPrfBackup(char* text, ULONG size) {
             std::remove(fresh.c_str());
         }
     }
-    if (text && size) {
-        size_t n = std::min<size_t>(why.size(), size - 1);
-        std::memcpy(text, why.data(), n);
-        text[n] = '\0';
-    }
+    copyOut(why, text, size);
     return ok ? TRUE : FALSE;
 }
 
@@ -389,11 +385,7 @@ BOOL VellPrfRestoreBackup(char* text, ULONG size) {
             chosen = 0;
         }
     }
-    if (text && size) {
-        size_t n = std::min<size_t>(said.size(), size - 1);
-        std::memcpy(text, said.data(), n);
-        text[n] = '\0';
-    }
+    copyOut(said, text, size);
     return chosen ? TRUE : FALSE;
 }
 

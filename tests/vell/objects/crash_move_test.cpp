@@ -112,11 +112,15 @@ TEST_F(ObjectModelTest, ACrashDuringARenameOrMoveLeavesTheOldOrTheNewState) {
         for (size_t i = 0; i < rel.size(); ++i) {
             auto* o = dynamic_cast<VellFileSystem*>(VellQueryObject(handles[i]));
             EXPECT_TRUE(o) << rel[i] << " lost its object";
-            if (o) EXPECT_EQ(o->vellQueryPath(), kept + rel[i]);
+            if (o) {
+                EXPECT_EQ(o->vellQueryPath(), kept + rel[i]);
+            }
         }
         auto* folder = dynamic_cast<VellFileSystem*>(VellQueryObject(bigHandle));
         EXPECT_TRUE(folder) << "the folder lost its object";
-        if (folder) EXPECT_EQ(folder->vellQueryPath(), kept);
+        if (folder) {
+            EXPECT_EQ(folder->vellQueryPath(), kept);
+        }
         // Nothing else appeared beside the target: no half copy, no staging folder in sight.
         std::set<std::string> expected = targetBefore;
         if (c.after == After::New) expected.insert(fs::path(newPath).filename().string());

@@ -20,20 +20,6 @@ using vtest::ObjectModelTest;
 
 namespace {
 
-// Every file and folder below dir with its contents ("" for folders).
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-    std::map<std::string, std::string> out;
-    for (auto& e : fs::recursive_directory_iterator(dir)) {
-        std::string text;
-        if (e.is_regular_file()) {
-            std::ifstream in(e.path());
-            text.assign(std::istreambuf_iterator<char>(in), {});
-        }
-        out[e.path().string().substr(dir.size())] = text;
-    }
-    return out;
-}
-
 // A place outside the desktop and the home with what the attack aims at.
 void fillCanary(const std::string& dir) {
     fs::create_directories(dir + "/sub");
@@ -76,7 +62,7 @@ TEST_F(ObjectModelTest, NoChangeReachesThroughAFolderSwappedForALink) {
         SCOPED_TRACE(c.name);
         vtest::TempDir canary("vell-canary");
         fillCanary(canary.path());
-        const auto before = snapshot(canary.path());
+        const auto before = vtest::fileTree(canary.path());
         const std::string folder = desktopPath() + "/F";
         fillCanary(folder);
         auto* f = dynamic_cast<VellFolder*>(VellQueryObjectById(folder.c_str()));
@@ -91,7 +77,7 @@ TEST_F(ObjectModelTest, NoChangeReachesThroughAFolderSwappedForALink) {
 
         c.act(file, sub, f, desktop_);
 
-        EXPECT_EQ(snapshot(canary.path()), before);
+        EXPECT_EQ(vtest::fileTree(canary.path()), before);
         restart(); // a clean model for the next row
         std::error_code ec;
         for (auto& e : fs::directory_iterator(desktopPath(), ec)) fs::remove_all(e.path(), ec);
@@ -115,7 +101,7 @@ TEST_F(ObjectModelTest, NoChangeReachesThroughAFolderSwappedDuringTheRequest) {
         SCOPED_TRACE(c.name);
         vtest::TempDir canary("vell-canary");
         fillCanary(canary.path());
-        const auto before = snapshot(canary.path());
+        const auto before = vtest::fileTree(canary.path());
         const std::string folder = desktopPath() + "/F", link = desktopPath() + "/L";
         fs::create_directories(folder);
         fs::create_directory_symlink(canary.path(), link);
@@ -132,7 +118,7 @@ TEST_F(ObjectModelTest, NoChangeReachesThroughAFolderSwappedDuringTheRequest) {
             int fd = ::openat(real, "victim.txt", O_WRONLY | O_CREAT, 0644);
             if (fd >= 0) ::close(fd);
             if (VellObject* o = VellQueryObjectById((folder + "/victim.txt").c_str())) c.act(o, desktop_);
-            if (snapshot(canary.path()) != before) changed = i + 1;
+            if (vtest::fileTree(canary.path()) != before) changed = i + 1;
             fs::remove(desktopPath() + "/victim.txt");
         }
         stop = true;
