@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -139,11 +140,19 @@ bool OnTheDisplay::moveWindow(const std::string& title, int tx, int ty) {
 }
 
 bool OnTheDisplay::closeWindow(const std::string& title) {
-    XTopLevel w;
-    if (!input->findWindow(title, &w)) return false;
-    input->click(w.x + std::min(w.cx / 2, 60), w.y - 8);
-    input->key(XK_F4, kAltMod);
-    return waitUntil([&] { return !input->findWindow(title, nullptr); }, 20000);
+    // Alt+F4 closes whatever has the focus: it is pressed only once the click on the title bar has
+    // given the window the focus (on a busy machine a newly mapped window may not take it at once),
+    // so that it never closes the desktop or another view instead.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+        XTopLevel w;
+        if (!input->findWindow(title, &w)) return true;
+        input->click(w.x + std::min(w.cx / 2, 60), w.y - 8);
+        if (!waitUntil([&] { return input->hasFocus(w.id); }, 5000)) continue;
+        input->key(XK_F4, kAltMod);
+        if (waitUntil([&] { return !input->findWindow(title, nullptr); }, 10000)) return true;
+    }
+    return !input->findWindow(title, nullptr);
 }
 
 pid_t OnTheDisplay::startProgram(const std::vector<std::string>& args) {

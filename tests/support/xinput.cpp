@@ -227,6 +227,20 @@ unsigned long XInput::focusWindow() {
     return w;
 }
 
+bool XInput::hasFocus(unsigned long window) {
+    Display* d = dpy(display_);
+    Window w = focusWindow();
+    while (w != None && w != PointerRoot && w != DefaultRootWindow(d)) {
+        if (w == window) return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        w = parent;
+    }
+    return false;
+}
+
 std::vector<unsigned long> XInput::stacking() {
     std::vector<unsigned long> out;
     Display* d = dpy(display_);

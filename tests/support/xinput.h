@@ -67,6 +67,8 @@ class XInput {
     std::vector<std::string> atomProperty(unsigned long window, const char* property);
     // The window that has the keyboard focus.
     unsigned long focusWindow();
+    // Whether the keyboard focus is in window or one of its descendants.
+    bool hasFocus(unsigned long window);
     // The window manager's windows from the bottom of the stack to its top (_NET_CLIENT_LIST_STACKING).
     std::vector<unsigned long> stacking();
     // The screen as the X server holds it (what screenshot tools and screen sharing see).
