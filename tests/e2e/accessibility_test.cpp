@@ -87,7 +87,7 @@ class GroupViewAccess : public VantrelShell {
         }
         ASSERT_TRUE(gone()) << "Enter did not dismiss the product information";
         view = client->waitFor([&](const AtspiNode& n) {
-            return client->role(n) == ATSPI_ROLE_FRAME && client->name(n) == "Group View";
+            return client->role(n) == ATSPI_ROLE_FRAME && client->name(n) == "Vantrel - Group View";
         }, 20000);
         ASSERT_TRUE(view.valid()) << "no Group View frame on the accessibility bus\n" << session.shellErr();
         groupPane = client->find(view, [&](const AtspiNode& n) {

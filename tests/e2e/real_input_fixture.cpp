@@ -198,7 +198,7 @@ void OnTheDisplay::openGroupView() {
     ASSERT_TRUE(icon.valid());
     doubleClickOn(icon);
     if (HasFatalFailure()) return;
-    groupView = frame("Group View");
+    groupView = frame("Vantrel - Group View");
     ASSERT_TRUE(groupView.valid()) << "a double-click on Vantrel opened no Group View\n" << session.shellErr();
     ASSERT_TRUE(dismissProductInformation()) << "no product information over the first Group View";
     groupPane = list(groupView, "Groups");

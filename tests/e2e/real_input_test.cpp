@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "host/client.h"
@@ -21,7 +22,7 @@ class RealInput : public OnTheDisplay {
     // Waits for the frame a case opened; the first Group View brings the product information.
     AtspiNode opened(const QString& title) {
         AtspiNode f = frame(title);
-        if (f.valid() && title == "Group View" && !productDismissed_) {
+        if (f.valid() && title.endsWith("Group View") && !productDismissed_) {
             EXPECT_TRUE(dismissProductInformation()) << "no product information over the first Group View";
             productDismissed_ = true;
         }
@@ -44,16 +45,16 @@ TEST_F(RealInput, DoubleClickAndEnterOpenFoldersAndTheGroupViewOnTheDesktopAndFr
         bool inLinks;      // the record is a shadow in the folder Links, else the object on the desktop
         const char* record;
         bool enter;        // a click, then Enter; else a double-click
-        const char* window; // the title of the view that opens
+        const char* window; // the title of the view that opens (the object's title, then the view's)
     } cases[] = {
         {"a folder, double-click", false, "Letters", false, "Letters"},
         {"a folder, Enter", false, "Letters", true, "Letters"},
-        {"the Vantrel folder, double-click", false, "Vantrel", false, "Group View"},
-        {"the Vantrel folder, Enter", false, "Vantrel", true, "Group View"},
+        {"the Vantrel folder, double-click", false, "Vantrel", false, "Vantrel - Group View"},
+        {"the Vantrel folder, Enter", false, "Vantrel", true, "Vantrel - Group View"},
         {"a folder's shadow, double-click", true, "Letters", false, "Letters"},
         {"a folder's shadow, Enter", true, "Letters", true, "Letters"},
-        {"the Vantrel folder's shadow, double-click", true, "Vantrel", false, "Group View"},
-        {"the Vantrel folder's shadow, Enter", true, "Vantrel", true, "Group View"},
+        {"the Vantrel folder's shadow, double-click", true, "Vantrel", false, "Vantrel - Group View"},
+        {"the Vantrel folder's shadow, Enter", true, "Vantrel", true, "Vantrel - Group View"},
     };
     // The desktop's cases first: the folder of shadows, once open, lies over the desktop's icons.
     AtspiNode linksList;
@@ -156,7 +157,7 @@ TEST_F(RealInput, TheDesktopCoversTheScreenAndStaysBelowTheViewsWhenClicked) {
         << "the desktop is at " << desk.x << "," << desk.y << " " << desk.cx << "x" << desk.cy;
 
     doubleClickOn(item(desktopList, "Vantrel"));
-    AtspiNode view = opened("Group View");
+    AtspiNode view = opened("Vantrel - Group View");
     ASSERT_TRUE(view.valid());
     XTopLevel gv;
     ASSERT_TRUE(input->findWindow(client->name(view).toStdString(), &gv));
@@ -172,10 +173,67 @@ TEST_F(RealInput, TheDesktopCoversTheScreenAndStaysBelowTheViewsWhenClicked) {
     EXPECT_LT(d, g) << "the desktop came over the Group View";
 }
 
+TEST_F(RealInput, ARenameShowsInEveryOpenViewAndInTheTitlesOfTheObjectsWindows) {
+    ASSERT_NE(VellClientCreateObject("VellFolder", "Letters", "", "<VELL_DESKTOP>", VELL_CO_FAILIFEXISTS), 0u);
+    HOBJECT memo = VellClientCreateObject("VellDataFile", "memo.txt", "", (desktopPath() + "/Letters").c_str(),
+                                          VELL_CO_FAILIFEXISTS);
+    ASSERT_NE(memo, 0u);
+    std::string report = createInFolder("report.txt"); // in no group: the misc group's
+    ASSERT_FALSE(report.empty());
+    openGroupView();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(moveWindow(client->name(groupView).toStdString(), 640, 30));
+    doubleClickOn(item(groupPane, "Other"));
+    ASSERT_TRUE(waitUntil([&] { return names(contentsPane) == std::vector<std::string>{"report.txt"}; }))
+        << ::testing::PrintToString(names(contentsPane));
+    doubleClickOn(item(desktopList, "Letters"));
+    AtspiNode letters = frame("Letters");
+    ASSERT_TRUE(letters.valid());
+    ASSERT_TRUE(moveWindow("Letters", 640, 680));
+    AtspiNode lettersList = list(letters);
+    ASSERT_TRUE(item(lettersList, "memo.txt").valid());
+
+    struct Case {
+        const char* name;
+        std::function<void()> rename;
+        AtspiNode* list;        // where the new title shows
+        const char* shown;
+        const char* window;     // a window that then carries the new title, or ""
+    } cases[] = {
+        {"a file in a folder's view, by a setup string",
+         [&] { ASSERT_TRUE(VellClientSetObjectData(memo, "TITLE=minutes.txt;")) << VellClientErrorText(); },
+         &lettersList, "minutes.txt", ""},
+        {"a member of the displayed group, by a setup string",
+         [&] { ASSERT_TRUE(VellClientSetObjectData(report.c_str(), "TITLE=summary.txt;")) << VellClientErrorText(); },
+         &contentsPane, "summary.txt", ""},
+        {"the folder of an open view, by a setup string",
+         [&] { ASSERT_TRUE(VellClientSetObjectData((desktopPath() + "/Letters").c_str(), "TITLE=Papers;")); },
+         &desktopList, "Papers", "Papers"},
+        {"the Vantrel folder, with F2 on the desktop",
+         [&] {
+             clickOn(item(desktopList, "Vantrel"));
+             input->key(XK_F2);
+             input->key(XK_a, kCtrlMod);
+             input->type("Projects");
+             input->key(XK_Return);
+         },
+         &desktopList, "Projects", "Projects - Group View"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.rename();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(item(*c.list, c.shown).valid()) << ::testing::PrintToString(names(*c.list));
+        if (*c.window)
+            EXPECT_TRUE(waitUntil([&] { return input->findWindow(c.window, nullptr); }, 20000))
+                << "no window titled " << c.window;
+    }
+}
+
 TEST_F(RealInput, OpenOnTheCommandLineOpensTheGroupViewByDefault) {
     RunResult r;
     std::thread open([&] { r = session.vell({"open", "<VANTREL>"}); });
-    AtspiNode view = opened("Group View");
+    AtspiNode view = opened("Vantrel - Group View");
     open.join();
     EXPECT_TRUE(view.valid()) << "vell open <VANTREL> opened no Group View: " << r.err;
     EXPECT_EQ(r.status, 0) << r.err;

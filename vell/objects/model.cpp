@@ -156,7 +156,9 @@ bool changePath(VellObject* obj, const std::string& newPath) {
         }
     }
     // Records of every handle at or below the old path, awake or dormant, in one transaction.
-    return moveSubtreeRecords(old, newPath);
+    bool recorded = moveSubtreeRecords(old, newPath);
+    if (old.substr(old.find_last_of('/') + 1) != newPath.substr(newPath.find_last_of('/') + 1)) titleChanged(obj);
+    return recorded;
 }
 
 bool drop(VellObject* obj, bool vanished) {

@@ -90,8 +90,11 @@ BOOL VellObject::vellSetTitle(const char* title) {
         return !h || VellPrfWriteString(objectApp(h).c_str(), "Title", t.c_str());
     });
     if (!renamed) return FALSE;
-    std::lock_guard lk(impl_->mu);
-    impl_->title = t;
+    {
+        std::lock_guard lk(impl_->mu);
+        impl_->title = t;
+    }
+    vellmodel::titleChanged(this);
     return TRUE;
 }
 

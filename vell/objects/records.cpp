@@ -23,7 +23,35 @@ std::map<HWND, VellObject*> g_views; // registered frame -> its object
 AttachViewFrame g_attach = nullptr;
 std::atomic<OpenHostView> g_open{nullptr};
 std::atomic<FolderWatcher> g_watch{nullptr};
+std::atomic<TitleWatcher> g_titleWatch{nullptr};
 } // namespace
+
+void setTitleWatcher(TitleWatcher watch) { g_titleWatch = watch; }
+void titleChanged(VellObject* object) {
+    TitleWatcher w = g_titleWatch.load();
+    if (!w || !object) return;
+    HOBJECT h;
+    {
+        std::lock_guard lk(I(object).mu);
+        h = I(object).handle;
+    }
+    if (h) w(h); // an object without a handle has no record and no view yet
+}
+
+std::string composeViewTitle(const std::string& objectTitle, const std::string& viewTitle) {
+    return viewTitle.empty() ? objectTitle : objectTitle + " - " + viewTitle;
+}
+
+void retitleViews(VellObject* o) {
+    std::string title;
+    std::vector<std::pair<HWND, std::string>> views;
+    {
+        std::lock_guard lk(I(o).mu);
+        title = I(o).title;
+        views.assign(I(o).views.begin(), I(o).views.end());
+    }
+    for (auto& [frame, viewTitle] : views) VellSetWindowText(frame, composeViewTitle(title, viewTitle).c_str());
+}
 
 void setOpenHostView(OpenHostView open) { g_open = open; }
 void setFolderWatcher(FolderWatcher watch) { g_watch = watch; }
@@ -98,11 +126,14 @@ BOOL VellObject::vellRegisterView(HWND frame, const char* viewTitle) {
         first = fresh;
         attach = g_attach;
     }
+    std::string title;
     {
         std::lock_guard lk(impl_->mu);
         impl_->views[frame] = viewTitle ? viewTitle : "";
+        title = composeViewTitle(impl_->title, impl_->views[frame]);
     }
-    if (viewTitle) VellSetWindowText(frame, viewTitle);
+    // The object's title leads, so that two views of one kind on two objects read apart.
+    VellSetWindowText(frame, title.c_str());
     if (first && attach) attach(this, frame);
     return TRUE;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Between the object model and the shell's view frames: which frames are registered views of
 // which object. The shell's view frame procedure (vell/shell/view_frame.cpp) asks here.
+#include <string>
 #include <vector>
 
 #include "host/objects/object.h"
@@ -24,6 +25,20 @@ enum : ULONG { FOLDER_CONTENTS = 1, FOLDER_SETTINGS = 2 };
 using FolderWatcher = void (*)(VellFolder* folder, ULONG what);
 void setFolderWatcher(FolderWatcher watch);
 void folderChanged(VellFolder* folder, ULONG what);
+
+// Told when an object's title changed (a rename by the user, a setup string, another program),
+// on the thread that changed it, with the object's handle (0 for an object that has none yet); set
+// by the shell, which refreshes the object's record in every container and its views' titles.
+using TitleWatcher = void (*)(HOBJECT object);
+void setTitleWatcher(TitleWatcher watch);
+void titleChanged(VellObject* object);
+
+// A registered view's window title: "<object title> - <view title>", or the object's title alone
+// for a view registered without a title of its own (a folder's contents).
+std::string composeViewTitle(const std::string& objectTitle, const std::string& viewTitle);
+// Sets every registered view of the object to its composed title again (after a rename). On the
+// thread that owns the frames.
+void retitleViews(VellObject* object);
 
 // The object a frame is registered for, or NULL.
 VellObject* viewObject(HWND frame);

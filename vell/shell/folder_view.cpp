@@ -294,7 +294,6 @@ MRESULT folderViewProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return VellCallProc(v->below, frame, msg, mp1, mp2);
 }
 
-std::string viewTitle(VellFolder* f) { return f->vellQueryTitle(); }
 
 struct Install {
     Install() {
@@ -331,7 +330,7 @@ HWND openView(VellObject* object, const VellSwp* place) {
                       : VFCF_TITLEBAR | VFCF_SYSMENU | VFCF_SIZEBORDER | VFCF_MAXBUTTON | VFCF_TASKLIST |
                             VellMinWindowButton(folder);
     HWND client = 0;
-    std::string title = viewTitle(folder);
+    std::string title = folder->vellQueryTitle();
     HWND frame = VellCreateFrame(HWND_DESKTOP, 0, &flags, VC_CONTAINER, title.c_str(),
                                  VCCS_EXTENDEDSEL | VCCS_MINIRECORDCORE | VCCS_AUTOPOSITION, nullptr, 0, &client);
     if (!frame || !client) return 0;
@@ -343,7 +342,7 @@ HWND openView(VellObject* object, const VellSwp* place) {
     v->item.view.view = VELL_OPEN_CONTENTS;
     v->item.view.handle = frame;
     v->item.view.container = client;
-    folder->vellRegisterView(frame, title.c_str());
+    folder->vellRegisterView(frame, ""); // a folder's contents are titled by the folder alone
     v->below = VellSubclassWindow(frame, folderViewProc);
     folder->vellAddToObjUseList(&v->item.use);
     {

@@ -78,7 +78,7 @@ HWND openSettings(VellObject* o, ULONG) {
     v->item.use.type = VELL_USAGE_OPENVIEW;
     v->item.view.view = VELL_OPEN_SETTINGS;
     v->item.view.handle = frame;
-    o->vellRegisterView(frame, title.c_str());
+    o->vellRegisterView(frame, "Settings");
     v->below = VellSubclassWindow(frame, settingsProc);
     {
         std::lock_guard lk(g_mu);

@@ -15,6 +15,7 @@
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
 #include "vell/objects/views.h"
+#include "vell/ws/gui.h"
 #include "vell/shell/object_drag.h"
 #include "vell/shell/object_menu.h"
 #include "vell/shell/view_keys.h"
@@ -73,13 +74,9 @@ MRESULT control(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         VellQueryWindowText(field, ULONG(text.size()), text.data());
         text.resize(std::strlen(text.c_str()));
         if (text == o->vellQueryTitle()) return 0;
-        if (!o->vellSetTitle(text.c_str())) {
-            VellAlarm(VWA_NOTE); // a title the object refuses: the old one stays
-            return 0;
-        }
-        VellRefreshObjectRecord(o->vellQueryHandle());
-        VellRecordCore* r = e->pRecord;
-        VellSendMsg(client, VCM_INVALIDATERECORD, MPARAM(&r), VellMpFromShorts(1, VCMA_TEXTCHANGED));
+        // The new title reaches this record, every other container and the object's views
+        // through the title watch.
+        if (!o->vellSetTitle(text.c_str())) VellAlarm(VWA_NOTE); // a title the object refuses: the old one stays
         return 0;
     }
     case VCN_HELP: {
@@ -145,6 +142,30 @@ MRESULT viewFrameProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return passOn(frame, msg, mp1, mp2);
 }
 
+// A title changed: the object's record (shared by every container that shows it) reads it again,
+// each of those containers redraws it, and the object's views take their composed titles again.
+// On the GUI thread, where containers paint the record's text; the object is looked up by its
+// handle there, so a rename followed by a delete finds nothing rather than a freed object.
+void showTitle(HOBJECT h) {
+    VellObject* o = VellQueryObject(h);
+    if (!o) return;
+    VellRefreshObjectRecord(h);
+    std::vector<HWND> containers;
+    for (VellUseItem* u = o->vellFindUseItem(VELL_USAGE_RECORD, nullptr); u; u = o->vellFindUseItem(VELL_USAGE_RECORD, u))
+        containers.push_back(reinterpret_cast<VellRecordUseItem*>(u)->container);
+    VellRecordCore* r = VellQueryObjectRecord(h);
+    for (HWND c : containers)
+        if (r && VellIsWindow(c)) VellSendMsg(c, VCM_INVALIDATERECORD, MPARAM(&r), VellMpFromShorts(1, VCMA_TEXTCHANGED));
+    vellmodel::retitleViews(o);
+}
+
+void titleWatch(HOBJECT h) {
+    if (vell::ws::gui::isGuiThread())
+        showTitle(h);
+    else
+        vell::ws::gui::post([h] { showTitle(h); });
+}
+
 void attach(VellObject*, HWND frame) {
     VellWndProc old = VellSubclassWindow(frame, viewFrameProc);
     std::lock_guard lk(g_mu);
@@ -157,6 +178,7 @@ struct Install {
     Install() {
         vellmodel::setAttachViewFrame(attach);
         vellmodel::setOpenHostView(openHostView);
+        vellmodel::setTitleWatcher(titleWatch);
     }
 } g_install;
 

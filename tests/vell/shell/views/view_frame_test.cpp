@@ -41,13 +41,15 @@ protected:
 TEST_F(ViewFrame, RegistrationTitlesTheFrameAndNamesItsObjectUntilTheFrameGoes) {
     VellFolder* f = makeFolder("Box");
     HWND client = 0;
-    HWND frame = registered(f, &client, "Box - Icon View");
+    HWND frame = registered(f, &client, "Icon View");
     char text[64];
     VellQueryWindowText(frame, sizeof text, text);
-    EXPECT_STREQ(text, "Box - Icon View");
+    EXPECT_STREQ(text, "Box - Icon View") << "the object's title leads the view's";
     EXPECT_EQ(VellQueryViewObject(frame), f);
-    // Registering again (a new title) does not put the shell's procedure on twice.
-    EXPECT_TRUE(f->vellRegisterView(frame, "Box"));
+    // Registering again (no title of the view's own) does not put the shell's procedure on twice.
+    EXPECT_TRUE(f->vellRegisterView(frame, ""));
+    VellQueryWindowText(frame, sizeof text, text);
+    EXPECT_STREQ(text, "Box");
     VellSendMsg(frame, VM_SAVEAPPLICATION, 0, 0);
     EXPECT_TRUE(saw(frame, VM_SAVEAPPLICATION));
     // A frame is the view of one object only.
@@ -111,6 +113,40 @@ TEST_F(ViewFrame, ADestroyedObjectLeavesEveryContainerAndItsViewsClose) {
     EXPECT_TRUE(saw(v1, VM_SHELL_REMOVERECORD));
     EXPECT_TRUE(saw(v2, VM_SHELL_REMOVERECORD));
     EXPECT_TRUE(vtest::runQtUntil([&] { return !VellIsWindow(fileView); }, 3000)) << "the object's own view closes";
+}
+
+TEST_F(ViewFrame, ARenameReachesTheRecordInEveryContainerAndTheTitlesOfTheObjectsViews) {
+    VellFolder* f = makeFolder("Box");
+    VellObject* file = makeFile(f, "old.txt");
+    ASSERT_NE(file, nullptr);
+    HWND c1 = 0, c2 = 0, own = 0;
+    registered(f, &c1);
+    registered(desktop_, &c2);
+    for (HWND c : {c1, c2}) ASSERT_NE(file->vellCnrInsertObject(c, nullptr), nullptr);
+    HWND settings = registered(file, &own, "Settings");
+    HWND contents = registered(f, &own, "");
+    auto text = [](HWND w) {
+        char t[128] = "";
+        VellQueryWindowText(w, sizeof t, t);
+        return std::string(t);
+    };
+    struct Case {
+        const char* name;
+        VellObject* object;
+        const char* setup;
+        std::vector<std::string> inContainers; // of c1 and c2
+        HWND view;
+        const char* viewTitle;
+    } cases[] = {
+        {"a file renamed by a setup string", file, "TITLE=new.txt;", {"new.txt"}, settings, "new.txt - Settings"},
+        {"a folder renamed", f, "TITLE=Crate;", {"new.txt"}, contents, "Crate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.object->vellSetup(c.setup));
+        EXPECT_TRUE(vtest::runQtUntil([&] { return text(c.view) == c.viewTitle; }, 60000)) << text(c.view);
+        for (HWND cnr : {c1, c2}) EXPECT_EQ(titles(cnr), c.inContainers);
+    }
 }
 
 TEST_F(ViewFrame, AClassThatPutsTheFrameProcedureBackStillEndsTheRegistration) {
