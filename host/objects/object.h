@@ -66,6 +66,13 @@ struct VellRecordUseItem {
     VellRecordCore* record;   // the object's record (VellQueryObjectRecord)
 };
 
+constexpr ULONG VELL_CONCURRENT_DEFAULT = 0;
+constexpr ULONG VELL_CONCURRENT_YES = 1;
+constexpr ULONG VELL_CONCURRENT_NO = 2;
+// The desktop's choice for objects that make none of their own, in VELL_APP_SETTINGS: profile
+// string "YES" opens a second view; anything else, or none, brings the open one forward.
+#define VELL_KEY_CONCURRENTVIEW "ConcurrentView"
+
 class VellObject {
 public:
     explicit VellObject(M_VellObject* classObject);
@@ -132,6 +139,12 @@ public:
     HWND vellQueryOpenView(ULONG view);
     BOOL vellSetDefaultView(ULONG view);
     BOOL vellQueryDefaultHelp(ULONG* panel, char* library);
+    // Whether opening a view the object has open already opens a second one (VELL_CONCURRENT_YES)
+    // or brings the open one forward (VELL_CONCURRENT_NO); VELL_CONCURRENT_DEFAULT follows the
+    // desktop's setting (VELL_KEY_CONCURRENTVIEW). Kept with the handle in the profile (setup
+    // keyword CONCURRENTVIEW=DEFAULT|YES|NO); setting refuses other values.
+    ULONG vellQueryConcurrentView();
+    BOOL vellSetConcurrentView(ULONG how);
 
     // --- records in containers ----------------------------------------------------------------------
     // Inserts the object's record into a container (at the end, or after the record after; NULL or

@@ -230,6 +230,55 @@ TEST_F(RealInput, ARenameShowsInEveryOpenViewAndInTheTitlesOfTheObjectsWindows) 
     }
 }
 
+TEST_F(RealInput, OpeningAnObjectWhoseViewIsOpenBringsThatViewForward) {
+    ASSERT_NE(VellClientCreateObject("VellFolder", "Letters", "", "<VELL_DESKTOP>", VELL_CO_FAILIFEXISTS), 0u);
+    openGroupView();
+    if (HasFatalFailure()) return;
+    const std::string groupViewTitle = client->name(groupView).toStdString();
+    ASSERT_TRUE(moveWindow(groupViewTitle, 640, 30));
+    doubleClickOn(item(desktopList, "Letters"));
+    ASSERT_TRUE(frame("Letters").valid());
+    ASSERT_TRUE(moveWindow("Letters", 200, 300)); // over a part of the Group View, its title bar clear of it
+    auto count = [&](const std::string& title) {
+        int n = 0;
+        for (const XTopLevel& w : input->windows()) n += w.title == title;
+        return n;
+    };
+    // Whether the Group View is above Letters in the window manager's stacking.
+    auto groupViewOnTop = [&] {
+        XTopLevel gv, letters;
+        if (!input->findWindow(groupViewTitle, &gv) || !input->findWindow("Letters", &letters)) return false;
+        std::vector<unsigned long> s = input->stacking();
+        auto g = std::find(s.begin(), s.end(), gv.id), l = std::find(s.begin(), s.end(), letters.id);
+        return g != s.end() && l != s.end() && l < g;
+    };
+    auto raiseLetters = [&] {
+        XTopLevel letters;
+        ASSERT_TRUE(input->findWindow("Letters", &letters));
+        input->click(letters.x + 40, letters.y - 8);
+        ASSERT_TRUE(waitUntil([&] { return !groupViewOnTop(); }, 20000)) << "a click did not raise Letters";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    } cases[] = {
+        {"a double-click on its icon", [&] { doubleClickOn(item(desktopList, "Vantrel")); }},
+        {"vell open", [&] { EXPECT_EQ(session.vell({"open", "<VANTREL>"}).status, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raiseLetters();
+        if (HasFatalFailure()) return;
+        c.open();
+        EXPECT_TRUE(waitUntil(groupViewOnTop, 20000)) << "the open Group View did not come forward";
+        EXPECT_EQ(count(groupViewTitle), 1) << "a second Group View opened";
+    }
+    // Asked for: the folder's own choice opens a second view.
+    ASSERT_TRUE(setup("CONCURRENTVIEW=YES;"));
+    doubleClickOn(item(desktopList, "Vantrel"));
+    EXPECT_TRUE(waitUntil([&] { return count(groupViewTitle) == 2; }, 20000)) << "no second Group View";
+}
+
 TEST_F(RealInput, OpenOnTheCommandLineOpensTheGroupViewByDefault) {
     RunResult r;
     std::thread open([&] { r = session.vell({"open", "<VANTREL>"}); });

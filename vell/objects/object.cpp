@@ -244,6 +244,25 @@ BOOL VellObject::vellSetDefaultView(ULONG view) {
     return h && VellPrfWriteData(objectApp(h).c_str(), "DefaultView", &view, sizeof view);
 }
 
+ULONG VellObject::vellQueryConcurrentView() {
+    HOBJECT h = vellQueryHandle();
+    ULONG how = VELL_CONCURRENT_DEFAULT, size = sizeof how;
+    if (!h || !VellPrfQueryData(objectApp(h).c_str(), "ConcurrentView", &how, &size) || size != sizeof how ||
+        how > VELL_CONCURRENT_NO)
+        return VELL_CONCURRENT_DEFAULT;
+    return how;
+}
+
+BOOL VellObject::vellSetConcurrentView(ULONG how) {
+    HOBJECT h = vellQueryHandle();
+    if (!h || how > VELL_CONCURRENT_NO) return FALSE;
+    if (how == VELL_CONCURRENT_DEFAULT) {
+        VellPrfWriteData(objectApp(h).c_str(), "ConcurrentView", nullptr, 0); // no key is the default
+        return TRUE;
+    }
+    return VellPrfWriteData(objectApp(h).c_str(), "ConcurrentView", &how, sizeof how);
+}
+
 BOOL VellObject::vellQueryDefaultHelp(ULONG* panel, char* library) {
     return impl_->cls ? impl_->cls->vellclsQueryDefaultHelp(panel, library) : FALSE;
 }

@@ -287,6 +287,13 @@ BOOL VellObject::vellSetup(const char* setupString) {
                                                         : ULONG(-1);
         if (!folder || !folder->vellSetMinWindow(how)) ok = FALSE;
     }
+    if (VellScanSetupString(setupString, "CONCURRENTVIEW", v.data(), vs)) {
+        ULONG how = !strcasecmp(v.data(), "DEFAULT") ? VELL_CONCURRENT_DEFAULT
+                    : !strcasecmp(v.data(), "YES")   ? VELL_CONCURRENT_YES
+                    : !strcasecmp(v.data(), "NO")    ? VELL_CONCURRENT_NO
+                                                     : ULONG(-1);
+        if (!vellSetConcurrentView(how)) ok = FALSE;
+    }
     if (VellScanSetupString(setupString, "DEFAULTVIEW", v.data(), vs)) {
         ULONG view = viewByName(v.data());
         if (view == ULONG(-1) || !vellSetDefaultView(view)) ok = FALSE;

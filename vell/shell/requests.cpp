@@ -13,6 +13,7 @@
 #include "host/objects/setup.h"
 #include "host/objects/setup_report.h"
 #include "host/sys/module.h"
+#include "vell/shell/view_frame.h"
 
 namespace vell::shell {
 
@@ -310,7 +311,7 @@ Answer<HOBJECT> createFromTemplate(const std::string& templ, const std::string& 
 Answer<HWND> openView(VellObject* object, ULONG view) {
     Answer<HWND> a;
     ULONG asked = view == VELL_OPEN_DEFAULT ? object->vellQueryDefaultView() : view;
-    a.value = object->vellOpen(0, view, 0);
+    a.value = openOrBringForward(object, view);
     // Running an object hands it to a program of its own, so no window of ours is its success;
     // any other view that did not open is a failure the caller must hear of.
     if (!a.value && asked != VELL_OPEN_RUNNING)

@@ -22,6 +22,10 @@ std::vector<HWND> viewsOfObject(VellObject* object);
 // Opens an object as the user asks for it: a view id (0 = its default view), a template making a
 // new object in its folder instead. Returns the frame of a view of ours, or 0.
 HWND openObject(VellObject* object, ULONG view);
+// Opens a view of the object by id (0 = its default view), or brings the view of that kind it
+// has open already forward, unless the object (or, for an object without a choice of its own, the
+// desktop) wants a second view opened. The frame, or 0.
+HWND openOrBringForward(VellObject* object, ULONG view);
 
 // The views the shell shows itself, by view id: each kind of view registers its opener. Called
 // by VellObject::vellOpen (on the window thread) for the object's class to decline or take.

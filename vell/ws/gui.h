@@ -33,6 +33,9 @@ void peerHide(HWND h); // take it off the screen at once (the window is going)
 void peerTextChanged(HWND h);
 void peerPresParamChanged(HWND h, ULONG id);
 void peerSetFocus(HWND h);
+// A top-level window brought to the top by the program (a view opened again): raised on the
+// screen, and with activate made the active window, as the window manager allows.
+void peerRaise(HWND h, bool activate);
 void peerSetCapture(HWND h, bool on);
 void peerEnableUpdate(HWND h, bool on);
 void peerInvalidate(HWND h, const VellRect* rect);

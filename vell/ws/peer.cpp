@@ -336,6 +336,13 @@ void peerSetFocus(HWND h) {
     if (QWidget* w = peerOf(h)) w->setFocus(Qt::OtherFocusReason);
 }
 
+void peerRaise(HWND h, bool activate) {
+    QWidget* w = peerOf(h);
+    if (!w || !w->isWindow() || !w->isVisible()) return;
+    w->raise();
+    if (activate) w->activateWindow();
+}
+
 void peerSetCapture(HWND h, bool on) {
     QWidget* w = peerOf(h);
     if (!w || !w->isVisible()) return;

@@ -57,6 +57,9 @@ BOOL setPosHere(HWND h, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl)
     placeHere(h, behind, x, y, cx, cy, fl, false);
     if (fl & VSWP_SHOW) VellShowWindow(h, TRUE);
     if (fl & VSWP_HIDE) VellShowWindow(h, FALSE);
+    // The stacking of top-level windows is the window manager's: a window put on top asks it.
+    if ((fl & VSWP_ZORDER) && behind == VHWND_TOP && VellQueryWindow(h, VQW_PARENT) == HWND_DESKTOP)
+        gui::peerRaise(h, fl & VSWP_ACTIVATE);
     if (fl & VSWP_ACTIVATE) {
         // Activating a window keeps the focus a window inside it already has (a view that focused
         // its pane while it was built); only a focus elsewhere moves to the window itself.

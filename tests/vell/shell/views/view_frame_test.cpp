@@ -2,6 +2,8 @@
 // on top of it (the way a class library's view subclasses its frame after registering it).
 #include <map>
 
+#include "host/sys/profile.h"
+#include "vell/shell/view_frame.h"
 #include "vell/shell/views/views_fixture.h"
 
 namespace {
@@ -147,6 +149,38 @@ TEST_F(ViewFrame, ARenameReachesTheRecordInEveryContainerAndTheTitlesOfTheObject
         EXPECT_TRUE(vtest::runQtUntil([&] { return text(c.view) == c.viewTitle; }, 60000)) << text(c.view);
         for (HWND cnr : {c1, c2}) EXPECT_EQ(titles(cnr), c.inContainers);
     }
+}
+
+TEST_F(ViewFrame, OpeningAViewThatIsOpenBringsItForwardUnlessASecondIsWanted) {
+    constexpr ULONG kOwnView = 0x6601; // a class's view of its own, open once already
+    VellFolder* f = makeFolder("Box");
+    HWND client = 0;
+    HWND frame = registered(f, &client);
+    VellViewUseItem item{};
+    item.use.type = VELL_USAGE_OPENVIEW;
+    item.view.view = kOwnView;
+    item.view.handle = frame;
+    ASSERT_TRUE(f->vellAddToObjUseList(&item.use));
+    struct Case {
+        const char* name;
+        const char* desktop; // the desktop's ConcurrentView, "" for none
+        const char* object;  // the folder's CONCURRENTVIEW
+        bool second;         // a second view is asked of the class (none opens here: 0)
+    } cases[] = {
+        {"nothing chosen", "", "DEFAULT", false},
+        {"the desktop wants a second", "YES", "DEFAULT", true},
+        {"the desktop says no", "NO", "DEFAULT", false},
+        {"the object wants a second, the desktop not", "NO", "YES", true},
+        {"the object says no, the desktop yes", "YES", "NO", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VellPrfWriteString(VELL_APP_SETTINGS, VELL_KEY_CONCURRENTVIEW, *c.desktop ? c.desktop : nullptr);
+        ASSERT_TRUE(f->vellSetup(("CONCURRENTVIEW=" + std::string(c.object) + ";").c_str()));
+        EXPECT_EQ(vell::shell::openOrBringForward(f, kOwnView), c.second ? HWND(0) : frame);
+    }
+    EXPECT_FALSE(f->vellSetup("CONCURRENTVIEW=MAYBE;"));
+    f->vellDeleteFromObjUseList(&item.use);
 }
 
 TEST_F(ViewFrame, AClassThatPutsTheFrameProcedureBackStillEndsTheRegistration) {
