@@ -47,6 +47,10 @@ enum : ULONG {
     // Open the selected objects of the client as enter would (the first parameter, when nonzero,
     // is the record to open instead). mp2: 0. Result: TRUE when something was opened.
     VM_SHELL_OPENRECORD = 0x0E01,
+    // Start direct editing of an object's title in the client (a new object the user just made
+    // names itself there). mp1: HOBJECT; mp2: 0. The record is selected alone and cursored first.
+    // Result: TRUE when the editing opened (FALSE when the record is not in the client).
+    VM_SHELL_EDITTITLE = 0x0E02,
 };
 
 // --- The object pop-up menu ----------------------------------------------------------------------
@@ -67,6 +71,8 @@ enum : USHORT {
     VELL_MI_MOVE = 0x7103,
     VELL_MI_DELETE = 0x7104,     // data files and emptied folders go to the trash
     VELL_MI_CREATEANOTHER = 0x7105, // a template: a new object from it in the same folder
+    VELL_MI_CREATENEW = 0x7107,  // background submenu: a new folder, text file, object of a folder
+                                 // class, or from each template, made in the folder and named there
     VELL_MI_SELECTALL = 0x7201,
     VELL_MI_DESELECTALL = 0x7202,
     VELL_MI_SORTNAME = 0x7211,
@@ -95,6 +101,7 @@ enum : ULONG {
     VELL_MENU_HELP = 0x0040,
     VELL_MENU_VIEWITEMS = 0x0080, // the background's Refresh, Select, Sort, Arrange
     VELL_MENU_WINDOW = 0x0100,    // Window submenu and Close
+    VELL_MENU_CREATENEW = 0x0200, // the background's Create new submenu
 };
 
 // --- Functions -------------------------------------------------------------------------------------

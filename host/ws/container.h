@@ -94,7 +94,8 @@ enum : ULONG {
     VCV_TEXT = 0x00000001,   // text view: texts only, one column
     VCV_NAME = 0x00000002,   // name view: icon and text side by side, one column
     VCV_ICON = 0x00000004,   // icon view: icons with their texts below, in rows
-    VCV_FLOW = 0x00000010,   // with name or text view: the column wraps into further columns
+    VCV_FLOW = 0x00000010,   // with name or text view: the column wraps into further columns;
+                             // with icon view: icons fill columns from the top, left to right
     VCV_MINI = 0x00000020,   // mini icons (the system's mini-icon size) in every view
     VCA_DRAWICON = 0x00000040, // records show their icon (the bitmap-drawing bit; default on)
     VCA_CONTAINERTITLE = 0x00000200,

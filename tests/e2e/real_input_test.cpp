@@ -147,6 +147,80 @@ TEST_F(RealInput, OnTheDesktopMenusHelpRenameAndDeleteWorkByMouseAndKeys) {
     EXPECT_TRUE(waitUntil([&] { return !item(desktopList, "old.txt", 0).valid(); }));
 }
 
+TEST_F(RealInput, TheFirstStartPutsTheStandardFoldersOnTheDesktopOnce) {
+    for (const char* name : {"System", "Games", "Information", "Templates", "Trash"})
+        EXPECT_TRUE(item(desktopList, name).valid()) << name << " " << ::testing::PrintToString(names(desktopList));
+    // They open as the folders they stand for.
+    doubleClickOn(item(desktopList, "System"));
+    AtspiNode system = frame("System");
+    ASSERT_TRUE(system.valid()) << "a double-click on System opened nothing";
+    EXPECT_TRUE(item(list(system), "Colour Palette").valid()) << ::testing::PrintToString(names(list(system)));
+    ASSERT_TRUE(closeWindow("System"));
+
+    // A shadow the user deleted stays deleted when the shell starts again.
+    clickOn(item(desktopList, "Games"));
+    input->key(XK_Delete);
+    ASSERT_TRUE(waitUntil([&] { return !item(desktopList, "Games", 0).valid(); }));
+    EXPECT_TRUE(fs::is_directory(testHome() + "/Games")) << "deleting the shadow took the folder";
+    ASSERT_TRUE(restartShell()) << session.shellErr();
+    desktop = frame("Desktop", 60000);
+    ASSERT_TRUE(desktop.valid());
+    desktopList = list(desktop);
+    ASSERT_TRUE(item(desktopList, "System").valid()) << ::testing::PrintToString(names(desktopList));
+    EXPECT_FALSE(item(desktopList, "Games", 2000).valid()) << ::testing::PrintToString(names(desktopList));
+}
+
+TEST_F(RealInput, TheDesktopsMenuCreatesNewObjectsThatAreNamedInPlace) {
+    struct Case {
+        const char* name;
+        const char* item;     // of Create new
+        const char* typed;    // the name typed in place, "" to keep the one given
+        std::string path;     // what is made
+        const char* cls;      // its class
+    } cases[] = {
+        {"a folder", "Folder", "Plans", desktopPath() + "/Plans", "VellFolder"},
+        {"a text file", "Text file", "", desktopPath() + "/New text file.txt", "VellDataFile"},
+        {"a second text file", "Text file", "", desktopPath() + "/New text file (2).txt", "VellDataFile"},
+        {"a Vantrel folder (the class is installed)", "Vantrel", "Ideas", desktopPath() + "/Ideas", "ExVantrel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int px, py;
+        ASSERT_TRUE(centre(desktopList, &px, &py)); // the middle of the screen: no icon there
+        input->click(px, py, 3);
+        input->moveTo(px + 24, py + 14);
+        AtspiNode menu = poppedUpMenu("Create new");
+        ASSERT_TRUE(menu.valid()) << "no menu on the desktop's background";
+        AtspiNode create = item(menu, "Create new", 5000);
+        ASSERT_TRUE(create.valid()) << ::testing::PrintToString(names(menu));
+        clickOn(create);
+        int x, y, w, h;
+        ASSERT_TRUE(client->extents(create, x, y, w, h));
+        input->moveTo(x + w + 30, y + h / 2); // onto the submenu's first item
+        AtspiNode sub = poppedUpMenu(c.item);
+        ASSERT_TRUE(sub.valid()) << "Create new opened no submenu with " << c.item;
+        AtspiNode entry = item(sub, c.item, 5000);
+        ASSERT_TRUE(entry.valid()) << ::testing::PrintToString(names(sub));
+        clickOn(entry);
+        // The new object's title opens for editing at once.
+        AtspiNode field = client->waitForFocus([&](const AtspiNode& n) {
+            return client->role(n) == ATSPI_ROLE_TEXT || client->role(n) == ATSPI_ROLE_ENTRY;
+        }, 20000);
+        ASSERT_TRUE(field.valid()) << "no title opened for editing";
+        if (*c.typed) {
+            input->key(XK_a, kCtrlMod);
+            input->type(c.typed);
+        }
+        input->key(XK_Return);
+        EXPECT_TRUE(waitUntil([&] { return fs::exists(c.path); })) << c.path << " was not made";
+        VellClientObjectInfo info{};
+        EXPECT_TRUE(waitUntil([&] { return VellClientQueryObject(c.path.c_str(), &info); }));
+        EXPECT_EQ(info.className, c.cls);
+        EXPECT_TRUE(item(desktopList, fs::path(c.path).filename().string().c_str()).valid())
+            << ::testing::PrintToString(names(desktopList));
+    }
+}
+
 TEST_F(RealInput, TheDesktopCoversTheScreenAndStaysBelowTheViewsWhenClicked) {
     XTopLevel desk;
     ASSERT_TRUE(input->findWindow("Desktop", &desk));

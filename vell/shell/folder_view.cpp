@@ -203,7 +203,10 @@ void stopReading(FolderView& v) {
 
 void applySettings(FolderView& v) {
     ULONG attrs = v.folder->vellQueryFldrAttr(VELL_OPEN_CONTENTS);
-    if (!(attrs & (VCV_ICON | VCV_NAME | VCV_TEXT))) attrs |= VCV_ICON;
+    // The desktop's icons stand in columns down its left edge, as on the desktops people know,
+    // clear of the windows opened over the middle of the screen.
+    if (!(attrs & (VCV_ICON | VCV_NAME | VCV_TEXT)))
+        attrs |= v.folder == VellQueryDesktop() && !attrs ? VCV_ICON | VCV_FLOW : VCV_ICON;
     VellCnrInfo info{};
     info.cb = sizeof info;
     info.flWindowAttr = attrs | VCA_DRAWICON;

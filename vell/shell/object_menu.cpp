@@ -8,17 +8,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <strings.h>
 #include <vector>
 
+#include "host/objects/model.h"
 #include "host/shell/views.h"
+#include "host/sys/profile.h"
 #include "host/ws/frame.h"
 #include "host/ws/help.h"
 #include "host/ws/menu.h"
 #include "host/ws/messages.h"
+#include "host/ws/pointer.h"
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
 #include "vell/shell/folder_view.h"
@@ -41,6 +45,18 @@ enum : USHORT {
 };
 // Window submenu: one item per open view of the object.
 constexpr USHORT kWindowItem = 0x7600;
+// Create new submenu: one item per kind of object the background's folder can make.
+constexpr USHORT kCreateNew = 0x7700, kCreatableMax = 0xFF;
+
+// Something the background's Create new makes: an object of a class under a name, or a copy of a
+// template (an object of template style, or a file of the templates folder).
+struct Creatable {
+    std::string text;      // the menu item
+    std::string className; // a new object of this class, named name
+    std::string name;
+    HOBJECT templ = 0;     // else a new object from this template
+    std::string file;      // else a copy of this file of the templates folder
+};
 
 struct MenuState {
     HWND menu = 0;
@@ -49,6 +65,7 @@ struct MenuState {
     HOBJECT owner = 0;            // the view's object
     std::vector<HOBJECT> targets; // Copy/Move targets in item order
     std::vector<HWND> windows;    // Window submenu in item order
+    std::vector<Creatable> creatable; // Create new submenu in item order
 };
 
 std::mutex g_mu;
@@ -129,7 +146,83 @@ void buildForObjects(HWND menu, const std::vector<VellObject*>& objs, ULONG flag
     if (flags & VELL_MENU_DELETE) add(menu, VELL_MI_DELETE, "~Delete");
 }
 
+// What a folder's Create new offers: a folder and a text file, an object of every registered
+// class whose objects are folders on disk (a class library's folder, once installed), then the
+// templates: objects of template style and the files of the user's templates folder.
+std::vector<Creatable> creatables() {
+    std::vector<Creatable> out{{"Folder", "VellFolder", "New folder"}, {"Text file", "VellDataFile", "New text file.txt"}};
+    ULONG size = 0;
+    VellEnumClasses(nullptr, &size);
+    std::vector<char> buffer(size);
+    if (size && VellEnumClasses(buffer.data(), &size))
+        for (auto* e = reinterpret_cast<VellClassListEntry*>(buffer.data()); e; e = e->next) {
+            M_VellObject* cls = VellFindClass(e->className);
+            if (!cls || !dynamic_cast<M_VellFolder*>(cls)) continue;
+            ULONG style = cls->vellclsQueryStyle();
+            if (style & VELL_CLSSTYLE_ABSTRACT) continue;
+            const char* title = cls->vellclsQueryTitle();
+            std::string text = title && *title ? title : e->className;
+            out.push_back({text, e->className, text});
+        }
+    ULONG namesSize = 0;
+    if (VellPrfQuerySize(VELL_APP_TEMPLATES, nullptr, &namesSize) && namesSize) {
+        std::vector<char> names(namesSize);
+        if (VellPrfQueryNames(VELL_APP_TEMPLATES, names.data(), &namesSize))
+            for (const char* key = names.data(); key < names.data() + namesSize && *key; key += std::strlen(key) + 1) {
+                HOBJECT h = 0;
+                ULONG hs = sizeof h;
+                VellObject* t = VellPrfQueryData(VELL_APP_TEMPLATES, key, &h, &hs) ? VellQueryObject(h) : nullptr;
+                if (t && (t->vellQueryStyle() & VELL_STYLE_TEMPLATE)) out.push_back({t->vellQueryTitle(), "", "", h});
+            }
+    }
+    if (auto* templates = dynamic_cast<VellFileSystem*>(VellQueryObjectById("<VELL_TEMPLATES>"))) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(templates->vellQueryPath(), ec))
+            if (entry.is_regular_file(ec) && entry.path().filename().string()[0] != '.') files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) out.push_back({f.stem().string(), "", "", 0, f.string()});
+    }
+    if (out.size() > kCreatableMax) out.resize(kCreatableMax);
+    return out;
+}
+
+// A free name in dir for name, the number before the extension ("New text file (2).txt").
+std::string freshName(const std::string& dir, const std::string& name) {
+    size_t dot = name.find_last_of('.');
+    std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    std::string candidate = name;
+    for (int i = 2; i < 10000 && std::filesystem::symlink_status(dir + "/" + candidate).type() !=
+                                     std::filesystem::file_type::not_found; ++i)
+        candidate = stem + " (" + std::to_string(i) + ")" + ext;
+    return candidate;
+}
+
+// Makes what the item offers in the folder; the new object, or NULL.
+VellObject* createNew(const Creatable& c, VellFolder* in) {
+    if (c.templ) {
+        VellObject* t = VellQueryObject(c.templ);
+        return t ? t->vellCreateFromTemplate(in, FALSE) : nullptr;
+    }
+    if (!c.file.empty()) {
+        VellObject* f = VellQueryObjectById(c.file.c_str());
+        return f ? f->vellCopy(in, FALSE) : nullptr;
+    }
+    std::string dir = in->vellQueryPath();
+    HOBJECT h = VellCreateObject(c.className.c_str(), freshName(dir, c.name).c_str(), "", dir.c_str(),
+                                 VELL_CO_FAILIFEXISTS);
+    return h ? VellQueryObject(h) : nullptr;
+}
+
 void buildForBackground(HWND frame, HWND menu, VellObject* owner, ULONG flags, MenuState& st) {
+    if ((flags & VELL_MENU_CREATENEW) && dynamic_cast<VellFolder*>(owner)) {
+        st.creatable = creatables();
+        HWND create = submenu(menu, VELL_MI_CREATENEW);
+        for (size_t i = 0; i < st.creatable.size(); ++i)
+            add(create, USHORT(kCreateNew + i), st.creatable[i].text.c_str());
+        add(menu, VELL_MI_CREATENEW, "Create ~new", create);
+    }
     if (flags & VELL_MENU_OPEN) {
         HWND open = submenu(menu, VELL_MI_OPEN);
         for (auto& v : viewsOf(owner)) add(open, VellOpenItemId(v.view), v.text);
@@ -228,7 +321,7 @@ HWND popUpObjectMenu(HWND frame, HWND client, VellRecordCore* record, const Vell
         flags = objectMenuFlags(objs, client);
         buildForObjects(menu, objs, flags, st);
     } else {
-        flags = VELL_MENU_OPEN | VELL_MENU_VIEWITEMS | VELL_MENU_WINDOW | VELL_MENU_HELP;
+        flags = VELL_MENU_OPEN | VELL_MENU_CREATENEW | VELL_MENU_VIEWITEMS | VELL_MENU_WINDOW | VELL_MENU_HELP;
         flags = owner->vellFilterPopupMenu(flags, client, FALSE);
         buildForBackground(frame, menu, owner, flags, st);
     }
@@ -333,6 +426,17 @@ bool objectMenuCommand(HWND frame, USHORT id) {
     if (id >= kMoveTo && id < kMoveTo + st.targets.size()) {
         auto* to = dynamic_cast<VellFolder*>(VellQueryObject(st.targets[id - kMoveTo]));
         for (VellObject* o : objs) if (to) o->vellMoveObject(to);
+        return true;
+    }
+    if (id >= kCreateNew && id < kCreateNew + st.creatable.size()) {
+        // Made in the folder, then named there by the user, as the desktops people know do it.
+        auto* in = dynamic_cast<VellFolder*>(owner);
+        VellObject* made = in ? createNew(st.creatable[id - kCreateNew], in) : nullptr;
+        if (!made) {
+            VellAlarm(VWA_WARNING);
+            return true;
+        }
+        VellPostMsg(frame, VM_SHELL_EDITTITLE, MPARAM(made->vellQueryHandle()), 0);
         return true;
     }
     if (id >= kWindowItem && id < kWindowItem + st.windows.size()) {

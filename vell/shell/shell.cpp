@@ -117,6 +117,7 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
     loadRegisteredClasses();
     if (auto made = createStandardObjects(); !made.empty())
         say("created " + std::to_string(made.size()) + " standard objects");
+    furnishDesktop();
     if (VellDesktop* desktop = VellQueryDesktop()) desktop->vellPopulate();
     // On a display the desktop is on the screen; headless the shell serves requests only.
     if (QGuiApplication::platformName() != "offscreen" && !openDesktopView()) say("the desktop cannot be shown");

@@ -23,6 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Set once the first start has put the standard folders on the desktop.
+constexpr const char* kFurnishedKey = "DesktopFurnished";
+
 enum class Kind {
     Folder,      // a directory, found or made
     Program,     // an installed program; left out when none is installed
@@ -202,6 +205,18 @@ std::vector<std::string> createStandardObjects() {
         if (ok) made.emplace_back(s.id);
     }
     return made;
+}
+
+bool furnishDesktop() {
+    // Once per profile: a desktop the user has arranged (shadows deleted included) stays so.
+    char done[8] = "";
+    VellPrfQueryString(VELL_APP_SETTINGS, kFurnishedKey, "", done, sizeof done);
+    VellDesktop* desktop = VellQueryDesktop();
+    if (*done || !desktop) return false;
+    for (const char* id : {VELL_ID_SYSTEM, VELL_ID_GAMES, VELL_ID_INFORMATION, VELL_ID_TEMPLATES, VELL_ID_SHREDDER,
+                           VELL_ID_DRIVES})
+        if (VellObject* o = VellQueryObjectById(id)) o->vellCreateShadow(desktop, FALSE);
+    return VellPrfWriteString(VELL_APP_SETTINGS, kFurnishedKey, "YES");
 }
 
 } // namespace vell::shell

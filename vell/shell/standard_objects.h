@@ -12,5 +12,9 @@ namespace vell::shell {
 // installed since). An id whose program is not installed stays unset, so whoever walks the ids
 // skips it. Needs the object model; returns the ids created.
 std::vector<std::string> createStandardObjects();
+// The first start of a profile puts shadows of the standard folders (System, Games, Information,
+// Templates, the trash, the drives) on the desktop, so a new user finds something to open; later
+// starts leave the desktop as the user arranged it. Whether it did so now.
+bool furnishDesktop();
 
 } // namespace vell::shell

@@ -122,7 +122,7 @@ void CnrView::applyAttributes() {
     int line = fontMetrics().height();
     if (a & VCV_ICON) {
         setViewMode(QListView::IconMode);
-        setFlow(QListView::LeftToRight);
+        setFlow(a & VCV_FLOW ? QListView::TopToBottom : QListView::LeftToRight);
         setWrapping(true);
         setWordWrap(true);
         int w = std::max(icon * 3, fontMetrics().averageCharWidth() * 14);
