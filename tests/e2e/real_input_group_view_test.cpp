@@ -345,5 +345,76 @@ TEST_F(GroupViewByMouse, KeysOnRecordsHelpRenameAndDelete) {
     })) << ::testing::PrintToString(memberTitles("Work"));
 }
 
+// How much of a pane's left edge, just inside its border, is drawn in a strong colour: the frame
+// the pane with the keyboard's focus shows. Below the records, where no record touches the edge.
+double markedEdge(const QImage& screen, AtspiClient& client, const AtspiNode& pane) {
+    int x0, y0, w, h;
+    if (!client.extents(pane, x0, y0, w, h)) return -1;
+    int rows = 0, marked = 0;
+    for (int y = y0 + h / 2; y < y0 + h * 7 / 8; ++y, ++rows)
+        for (int x = x0; x < x0 + 6; ++x) {
+            QColor c = screen.pixelColor(x, y);
+            if (c.hsvSaturation() > 80 && c.value() > 60) {
+                ++marked;
+                break;
+            }
+        }
+    return rows ? double(marked) / rows : -1;
+}
+
+TEST_F(GroupViewByMouse, KeysMoveGroupsMembersAndTheSplitBarAndThePaneWithTheFocusShowsIt) {
+    display("Work");
+    // Ctrl+Up and Ctrl+Down on the focused group, then on the focused member: one place.
+    struct Case {
+        const char* name;
+        bool group;
+        const char* record;
+        unsigned long key;
+    } cases[] = {
+        {"a group up", true, "Play", XK_Up},
+        {"a group down", true, "Play", XK_Down},
+        {"a member up", false, "c.txt", XK_Up},
+        {"a member down", false, "a.txt", XK_Down},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> before = c.group ? groupTitles() : memberTitles("Work");
+        auto at = std::find(before.begin(), before.end(), c.record);
+        ASSERT_NE(at, before.end()) << ::testing::PrintToString(before);
+        size_t i = size_t(at - before.begin());
+        size_t j = c.key == XK_Up ? i - 1 : i + 1;
+        ASSERT_LT(j, before.size());
+        std::vector<std::string> expected = before;
+        std::swap(expected[i], expected[j]);
+        clickOn(item(c.group ? groupPane : contentsPane, c.record));
+        input->key(c.key, kCtrlMod);
+        EXPECT_TRUE(waitUntil([&] { return (c.group ? groupTitles() : memberTitles("Work")) == expected; }, 20000))
+            << ::testing::PrintToString(c.group ? groupTitles() : memberTitles("Work"));
+        EXPECT_TRUE(waitUntil([&] { return names(c.group ? groupPane : contentsPane) ==
+                                           (c.group ? expected : memberTitles("Work")); }, 20000))
+            << "the pane does not show the new order";
+    }
+
+    // The pane with the focus shows a frame; Tab goes on to the split bar, then the contents pane.
+    clickOn(item(groupPane, "Work"));
+    EXPECT_TRUE(waitUntil([&] {
+        QImage s = input->grabScreen();
+        return markedEdge(s, *client, groupPane) > 0.9 && markedEdge(s, *client, contentsPane) < 0.2;
+    }, 20000)) << "the group pane with the focus shows no frame";
+    int gx, gy, gw, gh;
+    ASSERT_TRUE(client->extents(groupPane, gx, gy, gw, gh));
+    input->key(XK_Tab);
+    // The split bar, with the focus, moves by the arrow keys.
+    int before = gw;
+    for (int i = 0; i < 3; ++i) input->key(XK_Right);
+    EXPECT_TRUE(waitUntil([&] { return client->extents(groupPane, gx, gy, gw, gh) && gw > before + 10; }, 20000))
+        << "the group pane is " << gw << " wide, was " << before;
+    input->key(XK_Tab);
+    EXPECT_TRUE(waitUntil([&] {
+        QImage s = input->grabScreen();
+        return markedEdge(s, *client, contentsPane) > 0.9 && markedEdge(s, *client, groupPane) < 0.2;
+    }, 20000)) << "the contents pane with the focus shows no frame";
+}
+
 } // namespace
 } // namespace vtest
