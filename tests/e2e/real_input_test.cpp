@@ -114,6 +114,12 @@ TEST_F(RealInput, OnTheDesktopMenusHelpRenameAndDeleteWorkByMouseAndKeys) {
         input->moveTo(px + 24, py + 14);
         AtspiNode menu = poppedUpMenu(m.expected);
         EXPECT_TRUE(menu.valid()) << "no menu with " << m.expected;
+        // A screen reader finds the menu among its application's windows too, not only by focus.
+        AtspiNode app = client->parent(menu);
+        EXPECT_EQ(client->role(app), uint32_t(ATSPI_ROLE_APPLICATION));
+        std::vector<AtspiNode> windows = client->children(app);
+        EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [&](const AtspiNode& w) { return w.path == menu.path; }))
+            << "the menu is not among its application's children\n" << client->dump(app, 2);
         input->key(XK_Escape);
     }
 

@@ -96,8 +96,8 @@ class AtspiClient {
     // The same, over every application, waiting up to ms for one to appear.
     AtspiNode waitFor(const std::function<bool(const AtspiNode&)>& match, int ms);
 
-    // Events, as a screen reader gets them: pop-up menus are no children of their application and
-    // show themselves only through events (the focus on their active item). listen() registers
+    // Events, as a screen reader gets them: a pop-up menu announces itself by the focus on its
+    // active item (and is a child of its application while it is shown). listen() registers
     // for object events with the registry; the calling thread needs a QCoreApplication, whose
     // events waitForFocus processes while it waits.
     void listen();

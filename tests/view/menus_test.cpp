@@ -164,9 +164,9 @@ TEST_F(CommandsTest, TheFolderPulldownLeavesOutTheHostsViewItemsAndIsFilledOnce)
     HWND p = submenuOf(bar, EXMENU_FOLDER_PULLDOWN);
     EXPECT_EQ(VellQueryWindowULong(p, VWW_ID), EXMENU_FOLDER_COPY);
     std::vector<std::string> texts = menuTexts(p);
-    ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3),
-              (std::vector<std::string>{"Create ~group", "Create s~tandard groups", "~Open>"}));
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 4),
+              (std::vector<std::string>{"Create ~group", "Create s~tandard groups", "Create ~new>", "~Open>"}));
     EXPECT_EQ(menuTexts(submenuOf(p, VELL_MI_OPEN)).at(0), "~Group view");
     for (USHORT id : {VELL_MI_WINDOW, VELL_MI_REFRESH, VELL_MI_SELECT, VELL_MI_SORT, VELL_MI_ARRANGE, VELL_MI_CLOSE,
                       VELL_MI_COPY})

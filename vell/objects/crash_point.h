@@ -4,7 +4,7 @@
 // that moment would; unset, a moment costs one getenv. The names:
 //   move:intent    the intent of a rename or move is recorded, nothing on disk changed yet
 //   move:on-disk   renamed on one file system, the records not yet changed
-//   move:copying   across file systems, the first file of the staging copy written
+//   move:copying   a copy, or a move across file systems: the first file of the staging copy written
 //   move:placed    across file systems, the staging copy renamed to its final name
 //   move:records   halfway through the records of the moved subtree
 //   move:removing  across file systems, the records changed, the source half removed

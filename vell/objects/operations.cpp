@@ -198,9 +198,30 @@ VellObject* copyInto(VellObject* src, VellFolder* folder, bool fromTemplate) {
         std::string toAt = placeIn(dir, name, &target);
         if (fromAt.empty() || toAt.empty())
             return refuse(VELLERR_NOT_ALLOWED, "a symbolic link lies on the way to " + (fromAt.empty() ? from : dir));
+        // Built in a hidden staging folder beside the target and renamed whole, its intent recorded
+        // first (moves.h): a crash halfway leaves no half copy under a real name, and the next
+        // start removes the staging folder.
+        std::string staging = vellfs::stagingPath(dir);
+        std::string stagingAt = target.ok() ? target.path(staging.substr(dir.size() + 1)) : staging;
+        MoveIntent intent{staging, dir + "/" + name, staging, ""};
+        if (!recordMoveIntent(intent)) return refuse(VELLERR_IO, "the profile refused to record the copy");
         vellfs::TreeError why;
         vellfs::TreeShown shown{from, dir + "/" + name};
-        if (!vellfs::copyTree(fromAt, toAt, &why, &shown)) return refuse(why.code, why.text);
+        if (!vellfs::copyTree(fromAt, stagingAt, &why, &shown)) {
+            dropMoveIntent(staging);
+            return refuse(why.code, why.text);
+        }
+        if (vellfs::renameNoReplace(stagingAt, toAt) != 0) {
+            if (target.ok()) {
+                vellfs::removeTreeAt(target.dir(), staging.substr(dir.size() + 1));
+            } else {
+                std::error_code ec;
+                std::filesystem::remove_all(staging, ec);
+            }
+            dropMoveIntent(staging);
+            return refuse(VELLERR_ALREADY_EXISTS, dir + "/" + name + " appeared while it was copied");
+        }
+        dropMoveIntent(staging);
         if (!copyNestedRecords(from, dir + "/" + name) ||
             !(h = allocateHandle(Record{src->vellGetClassName(), ObjectKind::FileSystem, dir + "/" + name, 0}))) {
             if (target.ok()) {

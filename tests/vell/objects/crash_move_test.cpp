@@ -18,7 +18,7 @@ using vtest::ObjectModelTest;
 
 namespace {
 
-enum class Op { Rename, Move, MoveElsewhere };
+enum class Op { Rename, Move, MoveElsewhere, Copy };
 enum class After { Old, New };
 
 struct CrashCase {
@@ -40,6 +40,7 @@ const CrashCase kCases[] = {
     {"move elsewhere, copy placed", Op::MoveElsewhere, "move:placed", After::New},
     {"move elsewhere, half the records", Op::MoveElsewhere, "move:records", After::New},
     {"move elsewhere, source half removed", Op::MoveElsewhere, "move:removing", After::New},
+    {"copy, copying", Op::Copy, "move:copying", After::Old},
 };
 
 constexpr int kFiles = 40;
@@ -77,7 +78,7 @@ TEST_F(ObjectModelTest, ACrashDuringARenameOrMoveLeavesTheOldOrTheNewState) {
 
         std::unique_ptr<vtest::OtherFs> other;
         std::string targetDir = desk;
-        if (c.op == Op::Move) targetDir = makeFolder("Target")->vellQueryPath();
+        if (c.op == Op::Move || c.op == Op::Copy) targetDir = makeFolder("Target")->vellQueryPath();
         if (c.op == Op::MoveElsewhere) {
             other = std::make_unique<vtest::OtherFs>(desk + "/Elsewhere");
             if (!other->available()) GTEST_SKIP() << other->whyNot();
@@ -96,7 +97,9 @@ TEST_F(ObjectModelTest, ACrashDuringARenameOrMoveLeavesTheOldOrTheNewState) {
             auto* obj = VellQueryObject(bigHandle);
             auto* target = dynamic_cast<VellFolder*>(VellQueryObjectById(targetDir.c_str()));
             if (!obj || !target) _exit(3);
-            bool ok = c.op == Op::Rename ? obj->vellSetTitle("Renamed") : obj->vellMoveObject(target);
+            bool ok = c.op == Op::Rename ? obj->vellSetTitle("Renamed")
+                      : c.op == Op::Copy ? obj->vellCopy(target, FALSE) != nullptr
+                                         : obj->vellMoveObject(target);
             _exit(ok ? 0 : 4); // the crash point was never reached
         }
         int status = 0;

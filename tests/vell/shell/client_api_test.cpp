@@ -1,5 +1,6 @@
 // The host client API as a program (the installer) uses it: the host's codes for every refusal,
 // the class list in the class registry's own layout.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -73,9 +74,10 @@ TEST_F(ShellProcess, HooksFalseIsAnAnswerNotAnError) {
     EXPECT_EQ(info.folder, VellClientQueryObjectHandle("<VELL_DESKTOP>"));
     std::vector<VellClientContent> contents;
     ASSERT_TRUE(VellClientListContents("<VELL_DESKTOP>", &contents));
-    ASSERT_EQ(contents.size(), 1u);
-    EXPECT_EQ(contents[0].handle, thing);
-    EXPECT_EQ(contents[0].className, "ShTestThing");
+    // Beside the standard folders' shadows a first start puts there.
+    auto listed = std::find_if(contents.begin(), contents.end(), [&](const VellClientContent& c) { return c.handle == thing; });
+    ASSERT_NE(listed, contents.end());
+    EXPECT_EQ(listed->className, "ShTestThing");
 }
 
 } // namespace
