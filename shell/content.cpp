@@ -3,7 +3,7 @@
 #include "model/model.h"
 #include "shell/ex_vantrel.h"
 #include "shell/library.h"
-#include "view/group_view.h"
+#include "shell/keep_awake.h"
 
 namespace {
 const char* const LOC_ADD = "Vantrel: vellAddToContent";

@@ -2,10 +2,13 @@
 // carries out itself, and where the help for its items (and the Group View's) comes from.
 #include "host/ws/help.h"
 #include "host/ws/menu.h"
+#include "host/ws/messages.h"
+#include "host/ws/queue.h"
+#include "host/ws/window.h"
 #include "shell/hooks.h"
 #include "host/shell/views.h"
 #include "shell/library.h"
-#include "view/group_view.h"
+#include "resources/ids.h"
 
 namespace {
 

@@ -143,23 +143,6 @@ MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group,
     return MRESULT(object->vellCnrInsertObject(contentsPane, after));
 }
 
-void ExRemoveAllContentsRecords(HWND contentsPane) {
-    // Every object takes its record out, with its note of it, in one removal: one change of the
-    // pane instead of one per record, and no message per record (a view of 100,000 members closes
-    // without a stall).
-    ULONG n = ULONG(VellSendMsg(contentsPane, VCM_QUERYRECORDS, 0, 0));
-    std::vector<VellRecordCore*> records(n);
-    n = std::min(n, ULONG(VellSendMsg(contentsPane, VCM_QUERYRECORDS, MPARAM(records.data()), MPARAM(n))));
-    std::vector<HOBJECT> handles(n);
-    VellQueryRecordObjects(records.data(), n, handles.data());
-    std::vector<VellObject*> objects(n);
-    VellQueryObjects(handles.data(), n, objects.data());
-    VellObject::vellCnrRemoveObjects(contentsPane, objects.data(), ULONG(objects.size()));
-    // A record no object answered for (its object gone meanwhile) leaves too.
-    VellRecordRemove rest{sizeof rest, nullptr, 0, VCMA_INVALIDATE};
-    VellSendMsg(contentsPane, VCM_REMOVERECORDS, MPARAM(&rest), 0);
-}
-
 void ExFlattenLineBreaks(char* text) {
     char* out = text;
     for (const char* in = text; *in; ++in) {

@@ -11,49 +11,9 @@
 #include "foundation/ex_guard.h"
 #include "host/ws/draw.h"
 #include "host/ws/ws.h"
+#include "resources/ids.h"
 #include "shell/ex_vantrel.h"
-
-enum : ULONG {
-    EXID_FRAME = 17925,
-    EXID_GROUP_PANE = 17920,
-    EXID_SPLIT_BAR = 17921,
-    EXID_HIDE_ON_OPEN_ITEM = 17942, // menu bar item whose text says what opening does
-    EXMENU_GROUP_RECORD = 16896,    // pop-up menus of the group pane
-    EXMENU_GROUP_PANE = 16897,
-    EXMENU_SELECTED_COPY = 16903, // the "~Selected" pull-down built from the host's menu
-    EXMENU_FOLDER_COPY = 16906,   // the "~Folder" pull-down built from the host's menu
-};
-
-// Menu items and the commands they send (the menus are resources/menus.txt).
-enum : USHORT {
-    EXCMD_CREATE_GROUP = 17922,
-    EXCMD_DELETE = 17923,
-    EXCMD_STANDARD_GROUPS = 17924,
-    EXCMD_PRODUCT_INFO = 17927,
-    EXCMD_VIEW_CONTENTS = 17928,
-    EXCMD_CHANGE_GROUP = 17930,
-    EXCMD_COPY_TO = 17931,
-    EXCMD_SHADOW_IN = 17932,
-    EXCMD_SEPARATOR = 17933,
-    EXCMD_NOTHING_SELECTED = 17934,
-    EXCMD_ADD_TO = 17935,
-    EXCMD_REMOVE_FROM = 17936,
-    EXCMD_REFRESH = 17937,
-    EXCMD_SELECT_ALL = 17938,
-    EXCMD_DESELECT_ALL = 17939,
-    EXCMD_RENAME = 17940,
-    EXCMD_SORT_GROUPS = 17941,
-    EXCMD_SORT_CONTENTS = 17943,
-    EXCMD_KEYS_HELP = 603,
-};
-// Menus and pull-downs by id.
-enum : ULONG {
-    EXMENU_SELECTED_CONTENTS = 16901, // submenu of 16896
-    EXMENU_FOLDER_PULLDOWN = 16898,
-    EXMENU_SELECTED_PULLDOWN = 16902,
-    EXMENU_NOTHING_SELECTED = 16905,
-    EXMENU_VIEW_PULLDOWN = 16908,
-};
+#include "shell/keep_awake.h"
 
 // Private messages of the Group View beside the model's notifications (model/group_model.h).
 enum : ULONG {
@@ -66,10 +26,6 @@ enum : ULONG {
     EXM_PANE_GUARD_OFF = 0x1000, // to a pane: source-emphasis requests are applied again
     EXM_PANE_GUARD_ON = 0x1001,  // to a pane: source-emphasis requests alone are ignored
 };
-
-// What a Group View frame answers to VM_NULL with a nonzero mp1; no other window answers it. The
-// folder's pop-up menu code tests for it to recognise menus that belong to a Group View.
-constexpr ULONG EX_VIEW_IDENTIFICATION = 0x56475657;
 
 // The 96-character buffer of the contents pane's title.
 constexpr ULONG EX_CONTENTS_TITLE_SIZE = 96;
@@ -184,8 +140,6 @@ ULONG ExInsertContentsRecords(ExVantrel* folder, HWND groupPane, HWND contentsPa
 MRESULT ExRemoveContentsRecord(ExVantrel* folder, HWND groupPane, HWND contentsPane, VellObject* object,
                                Group* group);
 MRESULT ExMoveContentsRecord(ExVantrel* folder, HWND contentsPane, Group* group, VellObject* object);
-// Takes every record out of a pane of host object records, with each object's note of it, in one removal.
-void ExRemoveAllContentsRecords(HWND contentsPane);
 void ExSetContentsTitle(ExViewState* view, const char* title);
 // Each line feed becomes a space, each carriage return goes.
 void ExFlattenLineBreaks(char* text);
@@ -231,14 +185,6 @@ BOOL ExInitMenu(HWND frame, ExViewState* view, HWND menu, ULONG id);
 // The private drag type of groups: one item per group record, the record as the item's id.
 #define EX_GROUP_DRAG_TYPE "EXT_GROUP"
 #define EX_GROUP_DRAG_RMF "<EXM_GROUP,EXF_GROUP>"
-#define EX_HELP_LIBRARY "VANTREL.HLP"
-constexpr ULONG EX_HELP_LIBRARY_SIZE = 260;
-enum : ULONG {
-    EXHELP_CLASS = 17925,
-    EXHELP_VIEW_MENU = 16908,
-    EXHELP_CONTENTS_PANE = 32776,
-    EXHELP_KEYS = 603, // the Help menu's "~Keys help", the panel numbered like the item
-};
 struct VellDragInfo;
 struct VellCnrDragInfo;
 BOOL ExIsGroupDrag(VellDragInfo* info);
@@ -259,10 +205,3 @@ LONG ExContentsDrop(ExVantrel* folder, HWND contentsPane, VellDragInfo* info, Ve
 BOOL ExDrawContentsItem(HWND contentsPane, VellOwnerItem* item);
 // TRUE on hosts older than 20.10, whose contents pane may be owner-drawn.
 BOOL ExHostNeedsOwnerDraw();
-
-// --- the keep-awake window (view/keep_awake_window.cpp) ----------------------------------------------
-void ExCreateKeepAwakeWindow();
-// Puts the object's record into the keep-awake container unless it is there already.
-BOOL ExKeepAwakeInsert(VellObject* object);
-// Takes it out again (an object that leaves its folder).
-BOOL ExKeepAwakeRemove(VellObject* object);
