@@ -216,6 +216,11 @@ TEST_F(ViewWindows, TheScreenShowsTheWindowsPaintedNotBlack) {
             ASSERT_TRUE(input->findWindow(c.title.toStdString(), &w));
         else
             ASSERT_TRUE(openByDoubleClick(c.record, c.title, &w)) << c.name << " did not open";
+        // Into the lower right, off the desktop's icons (the next one is double-clicked there).
+        if (!c.record.isEmpty()) {
+            ASSERT_TRUE(moveWindow(w.title, kScreenW - 40 - w.cx, kScreenH - 40 - w.cy));
+            ASSERT_TRUE(input->findWindow(w.title, &w));
+        }
         // The desktop's icons lie in its top left corner.
         QRect area = c.record.isEmpty() ? QRect(w.x, w.y, 500, 200) : QRect(w.x, w.y, w.cx, w.cy);
         QImage screen;
