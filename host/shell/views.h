@@ -6,8 +6,9 @@
 // shell's procedure and so gets everything below:
 //
 // - VM_SAVEAPPLICATION: the shell sends it to every registered frame when it ends (and when
-//   VellSaveApplicationViews is called), on the frame's thread. The shell's procedure answers 0
-//   for views it does not own; its own views store their position and settings.
+//   VellSaveApplicationViews is called), on the frame's thread, and the window system sends it to
+//   a frame as it is destroyed (a view closed). The shell's procedure answers 0 for views it does
+//   not own; its own views store their position and settings.
 // - VM_SHELL_REMOVERECORD: the shell's request to take an object's record out of the frame's
 //   client (sent when the object is destroyed while its record stands in a container). The
 //   shell's procedure asks the record's object to remove itself from the container

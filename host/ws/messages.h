@@ -112,7 +112,9 @@ enum : ULONG {
     // Owner drawing of an item of a control; sent to the control's owner. mp1: low short = the
     // control's id; mp2: the control's draw-item record. Result: TRUE when the owner drew it.
     VM_DRAWITEM = 0x0037,
-    // The session asks every frame to save its settings (position and the like). mp1, mp2: 0.
+    // Save your settings (position and the like): the session asks every frame when it ends, and a
+    // frame on the desktop is sent it as it is destroyed, before VM_DESTROYING (a view closed and
+    // opened again comes back as it was). mp1, mp2: 0.
     VM_SAVEAPPLICATION = 0x0038,
 
     // --- Frames ---------------------------------------------------------------------------------

@@ -159,6 +159,24 @@ void XInput::type(const std::string& text) {
     }
 }
 
+namespace {
+
+// The window manager's decorations on each side of a client (left, right, top, bottom); zeros when
+// it states none.
+void frameExtents(Display* d, Window w, long out[4]) {
+    Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (extents != None && XGetWindowProperty(d, w, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                                              &after, &data) == Success && data && count == 4 && format == 32)
+        for (int i = 0; i < 4; ++i) out[i] = reinterpret_cast<long*>(data)[i];
+    if (data) XFree(data);
+}
+
+} // namespace
+
 std::vector<XTopLevel> XInput::windows() {
     std::vector<XTopLevel> out;
     Display* d = dpy(display_);
@@ -184,6 +202,12 @@ std::vector<XTopLevel> XInput::windows() {
         t.cx = a.width;
         t.cy = a.height;
         t.viewable = a.map_state == IsViewable;
+        long edges[4] = {}; // left, right, top, bottom
+        frameExtents(d, Window(t.id), edges);
+        t.frameX = t.x - int(edges[0]);
+        t.frameY = t.y - int(edges[2]);
+        t.frameCx = t.cx + int(edges[0] + edges[1]);
+        t.frameCy = t.cy + int(edges[2] + edges[3]);
         out.push_back(t);
     }
     XFree(data);

@@ -25,6 +25,9 @@ struct XTopLevel {
     unsigned long id = 0;
     std::string title;           // _NET_WM_NAME, else WM_NAME
     int x = 0, y = 0, cx = 0, cy = 0; // the client area on the screen
+    // The window manager's frame around it (the client grown by _NET_FRAME_EXTENTS): where a person
+    // sees the window, title bar and borders included.
+    int frameX = 0, frameY = 0, frameCx = 0, frameCy = 0;
     bool viewable = false;
 };
 

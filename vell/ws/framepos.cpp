@@ -6,6 +6,7 @@
 #include "host/ws/frame.h"
 #include "host/ws/pointer.h"
 #include "host/ws/window.h"
+#include "vell/ws/gui.h"
 #include "vell/ws/stored_pos.h"
 #include "vell/ws/table.h"
 
@@ -66,7 +67,15 @@ BOOL VellRestoreWindowPos(const char* app, const char* key, HWND frame) {
         setWsError(VWSERR_BAD_DATA);
         return FALSE;
     }
-    VellSetWindowPos(frame, 0, pos.x, pos.y, pos.cx, pos.cy, VSWP_MOVE | VSWP_SIZE);
+    // Inside today's work area, which may be smaller (another screen, another scale) than the one
+    // the rectangle was stored on; the peer brings the decorations in too once they are known.
+    ScreenRect r{pos.x, pos.y, pos.cx, pos.cy};
+    if (LONG ax, ay, acx, acy; gui::workArea(ax, ay, acx, acy)) r = fitInside(r, FrameEdges{}, ScreenRect{ax, ay, acx, acy});
+    withWindow(frame, 0, [](Window& w) {
+        if (w.frame && w.parent == HWND_DESKTOP) w.frame->keepOnScreen = true;
+        return 0;
+    });
+    VellSetWindowPos(frame, 0, r.x, r.y, r.cx, r.cy, VSWP_MOVE | VSWP_SIZE);
     if (pos.state & VSWP_MINIMIZE) VellSetWindowPos(frame, 0, 0, 0, 0, 0, VSWP_MINIMIZE);
     if (pos.state & VSWP_MAXIMIZE) VellSetWindowPos(frame, 0, 0, 0, 0, 0, VSWP_MAXIMIZE);
     VellShowWindow(frame, TRUE);

@@ -204,6 +204,15 @@ bool screenSize(LONG& cx, LONG& cy) {
     return true;
 }
 
+bool workArea(LONG& x, LONG& y, LONG& cx, LONG& cy) {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen) return false;
+    QRect r = screen->availableGeometry();
+    x = r.x(), y = r.y(), cx = r.width(), cy = r.height();
+    return true;
+}
+
 LONG scrollBarWidth() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app || !isGuiThread()) return 16;

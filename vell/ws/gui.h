@@ -53,6 +53,9 @@ void applyPointer(HPOINTER ptr);
 void beep();
 // Size of the primary screen; false without a QGuiApplication.
 bool screenSize(LONG& cx, LONG& cy);
+// The primary screen's work area (without the panels' room), in Qt's scaled pixels; false without
+// a QGuiApplication.
+bool workArea(LONG& x, LONG& y, LONG& cx, LONG& cy);
 LONG scrollBarWidth();
 LONG doubleClickTime();
 

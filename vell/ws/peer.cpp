@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <map>
+#include <utility>
 
 #include "host/ws/frame.h"
 #include "host/ws/messages.h"
@@ -21,6 +22,7 @@
 #include "vell/ws/internal.h"
 #include "vell/ws/peer_input.h"
 #include "vell/ws/ps.h"
+#include "vell/ws/stored_pos.h"
 #include "vell/ws/table.h"
 
 namespace vell::ws {
@@ -166,6 +168,48 @@ void applyFont(QWidget* widget, HWND h) {
     widget->setFont(f);
 }
 
+// Whether the frame was placed from a stored rectangle that is to be kept on the screen (and the
+// request is taken).
+bool takeKeepOnScreen(HWND h) {
+    return withWindow(h, false, [](Window& w) { return w.frame && std::exchange(w.frame->keepOnScreen, false); });
+}
+
+// A frame restored from a stored rectangle was fitted to the work area before the window manager
+// framed it, without its decorations (unknown until then; another scale or a smaller screen can
+// make the stored rectangle too large): once the window is framed, which it is when it is first
+// exposed, the whole frame is brought inside the work area. Called once the widget is shown.
+void keepOnScreenOnceFramed(QWidget* widget, HWND h) {
+    struct Watch : QObject {
+        Watch(QWidget* w, HWND h) : QObject(w->windowHandle()), widget(w), hwnd(h) {
+            w->windowHandle()->installEventFilter(this);
+        }
+        QPointer<QWidget> widget;
+        HWND hwnd;
+        bool eventFilter(QObject*, QEvent* ev) override {
+            if (ev->type() != QEvent::Expose || !widget || !widget->windowHandle()->isExposed()) return false;
+            QScreen* screen = widget->screen();
+            if (screen && VellIsWindow(hwnd) && !(VellQueryWindowStyle(hwnd) & (VWS_MINIMIZED | VWS_MAXIMIZED))) {
+                // The window's own margins: the widget's copy is only brought up to date by a move.
+                QMargins m = widget->windowHandle()->frameMargins();
+                QRect client = widget->windowHandle()->geometry(), area = screen->availableGeometry();
+                ScreenRect in = fitInside(ScreenRect{client.x(), client.y(), client.width(), client.height()},
+                                          FrameEdges{m.left(), m.top(), m.right(), m.bottom()},
+                                          ScreenRect{area.x(), area.y(), area.width(), area.height()});
+                if (!(in == ScreenRect{client.x(), client.y(), client.width(), client.height()})) {
+                    HWND h = hwnd;
+                    // Not inside the expose: the move paints again.
+                    QTimer::singleShot(0, widget, [h, in] {
+                        VellSetWindowPos(h, 0, in.x, in.y, in.cx, in.cy, VSWP_MOVE | VSWP_SIZE);
+                    });
+                }
+            }
+            deleteLater();
+            return false;
+        }
+    };
+    if (widget->windowHandle()) new Watch(widget, h);
+}
+
 QWidget* makePeer(HWND h, const std::string& cls, QWidget* parentWidget) {
     static const bool accessible = (QAccessible::installFactory(peerAccessible), true);
     (void)accessible;
@@ -260,6 +304,10 @@ void syncPeer(HWND h) {
             return 0;
         });
     }
+    // A top-level window's flags come before its geometry: Qt takes a position given before a change
+    // of flags for the frame's (decorations included), and a restored window came back lower and
+    // further right by its decorations at every start.
+    if (fresh && parent == HWND_DESKTOP) applyFrameFlags(widget, h); // before the map, never after it
     g_applying = true;
     widget->setGeometry(x, y, cx, cy);
     g_applying = false;
@@ -273,10 +321,11 @@ void syncPeer(HWND h) {
             widget->raise();
     }
     if (fresh) {
-        if (parent == HWND_DESKTOP) applyFrameFlags(widget, h); // before the map, never after it
+        bool keep = parent == HWND_DESKTOP && takeKeepOnScreen(h);
         g_applying = true;
         widget->show();
         g_applying = false;
+        if (keep) keepOnScreenOnceFramed(widget, h);
         // The focus given before the window was shown (a view focuses its pane while it is built)
         // is Qt's too now, so the keyboard reaches that window as soon as the frame is active.
         if (VellQueryFocus() == h) widget->setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,7 @@
 // A frame's stored position (vell/ws/stored_pos.h).
 #include "vell/ws/stored_pos.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
@@ -20,6 +21,19 @@ BYTE* put(BYTE* p, ULONG v) {
 bool inRange(LONG v, LONG low) { return v >= low && v <= kStoredPosLimit; }
 
 } // namespace
+
+ScreenRect fitInside(const ScreenRect& client, const FrameEdges& e, const ScreenRect& area) {
+    ScreenRect r = client;
+    LONG extraX = e.left + e.right, extraY = e.top + e.bottom;
+    r.cx = std::max<LONG>(1, std::min(r.cx, area.cx - extraX));
+    r.cy = std::max<LONG>(1, std::min(r.cy, area.cy - extraY));
+    // The frame's origin, kept at or after the area's and its far edge at or before the area's.
+    LONG fx = std::max(area.x, std::min(r.x - e.left, area.x + area.cx - (r.cx + extraX)));
+    LONG fy = std::max(area.y, std::min(r.y - e.top, area.y + area.cy - (r.cy + extraY)));
+    r.x = fx + e.left;
+    r.y = fy + e.top;
+    return r;
+}
 
 void encodeStoredPos(const StoredPos& pos, BYTE out[kStoredPosSize]) {
     BYTE* p = out;

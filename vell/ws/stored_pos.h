@@ -18,6 +18,22 @@ constexpr ULONG kStoredPosSize = 24;
 // placed beyond them: a stored rectangle outside -32768..32767 (sizes 0..32767) is damaged data.
 constexpr LONG kStoredPosLimit = 32767;
 
+// A rectangle on the screen: origin and size.
+struct ScreenRect {
+    LONG x, y, cx, cy;
+    bool operator==(const ScreenRect&) const = default;
+};
+// Decorations around a client: what the window manager's frame adds on each side.
+struct FrameEdges {
+    LONG left, top, right, bottom;
+};
+
+// The client rectangle placed so that its frame (the client and its edges) lies inside area: moved
+// in as far as it sticks out, and shrunk first where the frame is larger than the area (never below
+// one pixel). A screen smaller than the one a rectangle was stored on, or a larger scale, gives a
+// stored rectangle that no longer fits.
+ScreenRect fitInside(const ScreenRect& client, const FrameEdges& edges, const ScreenRect& area);
+
 void encodeStoredPos(const StoredPos& pos, BYTE out[kStoredPosSize]);
 // The stored position, when data is one of the right size, tag and range.
 bool decodeStoredPos(const void* data, ULONG size, StoredPos* pos);

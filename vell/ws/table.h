@@ -26,6 +26,9 @@ struct FrameState {
     HPOINTER icon = 0;
     VellSwp restore{}; // the rectangle to return to from minimised or maximised
     bool hasRestore = false;
+    // Placed from a stored rectangle: the peer brings the whole frame inside the work area once the
+    // window manager has framed it (taken by the peer when it shows the frame).
+    bool keepOnScreen = false;
 };
 
 struct Window {

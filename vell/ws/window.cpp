@@ -89,13 +89,18 @@ namespace {
 
 BOOL destroyHere(HWND h) {
     std::vector<HWND> kids;
+    bool topFrame = false;
     {
         std::lock_guard<std::mutex> lock(tableMutex());
         Window* w = findLocked(h);
         if (!w) return FALSE;
         if (w->destroying) return TRUE;
         w->destroying = true;
+        topFrame = w->frame && w->parent == HWND_DESKTOP;
     }
+    // A frame on the desktop keeps its settings as it goes, as when the session ends: while it still
+    // stands where the user left it and before its procedures tear down what they would save.
+    if (topFrame) callChain(h, VM_SAVEAPPLICATION, 0, 0);
     gui::peerHide(h);
     callChain(h, VM_DESTROYING, 0, 0);
     kids = withWindow(h, std::vector<HWND>(), [](Window& w) { return w.children; });

@@ -5,6 +5,7 @@
 #include "host/sys/profile.h"
 #include "log.h"
 #include "support/gui_app.h"
+#include "vell/ws/stored_pos.h"
 
 using namespace wstest;
 
@@ -184,6 +185,67 @@ TEST_F(FrameTest, PositionIsSavedAndRestoredThroughTheProfile) {
     EXPECT_EQ(std::vector<LONG>({pos(again).x, pos(again).y, pos(again).cx, pos(again).cy}),
               std::vector<LONG>({40, 50, 320, 240}));
     EXPECT_EQ(pos(client).cx, 320);
+}
+
+TEST(StoredRectangle, FitsInsideTheWorkAreaWithItsFrame) {
+    using vell::ws::FrameEdges;
+    using vell::ws::ScreenRect;
+    const ScreenRect area{0, 30, 800, 570}; // a panel's room above
+    struct Case {
+        const char* name;
+        ScreenRect client;
+        FrameEdges edges;
+        ScreenRect want;
+    } cases[] = {
+        {"inside: as it was", {100, 100, 300, 200}, {1, 20, 1, 5}, {100, 100, 300, 200}},
+        {"its frame just inside at the far corner", {99, 395, 700, 200}, {1, 20, 1, 5}, {99, 395, 700, 200}},
+        {"right of and below the area: moved in", {700, 500, 300, 200}, {1, 20, 1, 5}, {499, 395, 300, 200}},
+        {"left of and above: moved in, the title bar below the panel", {-50, 0, 300, 200}, {1, 20, 1, 5},
+         {1, 50, 300, 200}},
+        {"larger than the area: shrunk to it, frame and all", {-10, -10, 2400, 1500}, {1, 20, 1, 5},
+         {1, 50, 798, 545}},
+        {"twice the area (stored at half the scale)", {400, 300, 1600, 1140}, {0, 0, 0, 0}, {0, 30, 800, 570}},
+        {"an area smaller than the decorations: one pixel", {10, 10, 50, 50}, {400, 300, 400, 300}, {400, 330, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenRect got = vell::ws::fitInside(c.client, c.edges, area);
+        EXPECT_EQ(std::vector<LONG>({got.x, got.y, got.cx, got.cy}), std::vector<LONG>({c.want.x, c.want.y, c.want.cx, c.want.cy}));
+    }
+}
+
+std::vector<ULONG> g_order; // what the frame was sent, of VM_SAVEAPPLICATION and VM_DESTROYING
+bool g_clientAtSave = false; // its client still stood when it was asked to save
+MRESULT watchSaveProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == VM_SAVEAPPLICATION || msg == VM_DESTROYING) g_order.push_back(msg);
+    if (msg == VM_SAVEAPPLICATION) g_clientAtSave = VellIsWindow(VellWindowFromId(h, VFID_CLIENT));
+    return VellCallProc(g_frameProc, h, msg, mp1, mp2);
+}
+
+TEST_F(FrameTest, AFrameOnTheDesktopIsAskedToSaveItsSettingsAsItIsDestroyed) {
+    HWND owner = VellCreateWindow(HWND_DESKTOP, "Test.Log", "", 0, 0, 0, 100, 100, 0, 1, nullptr);
+    struct Case {
+        const char* name;
+        HWND parent;
+        std::vector<ULONG> want;
+    } cases[] = {
+        {"a frame on the desktop: saves, then is torn down", HWND_DESKTOP, {VM_SAVEAPPLICATION, VM_DESTROYING}},
+        {"a frame inside another window: nothing to keep", owner, {VM_DESTROYING}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ULONG flags = VFCF_TITLEBAR;
+        HWND client = 0;
+        HWND frame = VellCreateFrame(c.parent, 0, &flags, "Test.Log", "Frame", 0, nullptr, 0, &client);
+        ASSERT_NE(frame, 0u);
+        g_frameProc = VellSubclassWindow(frame, watchSaveProc);
+        g_order.clear();
+        g_clientAtSave = false;
+        ASSERT_TRUE(VellDestroyWindow(frame));
+        EXPECT_EQ(g_order, c.want);
+        if (c.parent == HWND_DESKTOP) EXPECT_TRUE(g_clientAtSave) << "the view was gone before it could save";
+    }
+    VellDestroyWindow(owner);
 }
 
 TEST_F(FrameTest, RestoreRefusesMissingOrForeignDataAndLeavesTheFrameAlone) {
