@@ -23,7 +23,13 @@ std::map<HWND, VellObject*> g_views; // registered frame -> its object
 AttachViewFrame g_attach = nullptr;
 std::atomic<OpenHostView> g_open{nullptr};
 std::atomic<FolderWatcher> g_watch{nullptr};
+std::atomic<TitleWatcher> g_titles{nullptr};
 } // namespace
+
+void setTitleWatcher(TitleWatcher watch) { g_titles = watch; }
+void titleChanged(VellObject* object) {
+    if (TitleWatcher w = g_titles.load()) w(object);
+}
 
 void setOpenHostView(OpenHostView open) { g_open = open; }
 void setFolderWatcher(FolderWatcher watch) { g_watch = watch; }

@@ -24,6 +24,11 @@ enum : ULONG { FOLDER_CONTENTS = 1, FOLDER_SETTINGS = 2 };
 using FolderWatcher = void (*)(VellFolder* folder, ULONG what);
 void setFolderWatcher(FolderWatcher watch);
 void folderChanged(VellFolder* folder, ULONG what);
+// Told when another program renamed an object's file and the object followed (it keeps its handle):
+// its records still show the old title. Any thread; set by the shell.
+using TitleWatcher = void (*)(VellObject* object);
+void setTitleWatcher(TitleWatcher watch);
+void titleChanged(VellObject* object);
 
 // The object a frame is registered for, or NULL.
 VellObject* viewObject(HWND frame);

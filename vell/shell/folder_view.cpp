@@ -28,7 +28,9 @@
 #include "host/ws/presparam.h"
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
+#include "vell/objects/folder_watch.h"
 #include "vell/objects/views.h"
+#include "vell/ws/gui.h"
 #include "vell/shell/status_line.h"
 #include "vell/shell/view_frame.h"
 
@@ -44,7 +46,8 @@ constexpr ULONG VM_FOLDERVIEW_POPULATED = 0x0E11;
 // A batch of records goes in for at most this long, and this many, before the thread answers its
 // queue again.
 constexpr auto kBatchTime = std::chrono::milliseconds(30);
-constexpr size_t kBatchMax = 500;
+constexpr size_t kBatchMax = 5000;
+constexpr size_t kSlice = 250; // records per insertion within a batch
 constexpr const char* kPositionApp = "Vell:Views";
 
 struct FolderView {
@@ -125,12 +128,13 @@ void showState(FolderView& v, size_t inFolder) {
 }
 
 // Brings the records in line with the folder: the records of objects gone leave, and new objects'
-// records go in for at most one batch time; when more remain, the view asks itself again.
+// records go in for at most one batch time; when more remain, the view asks itself again. An
+// object's style is read from the profile, so it is asked only of objects about to go in, never of
+// every member at every change (10,000 reads held the window thread for a third of a second).
 void syncContents(FolderView& v) {
     std::vector<VellObject*> now;
     if (v.folder->vellRequestObjectMutexSem(10000) == VELL_OK) {
-        for (VellObject* o = v.folder->vellQueryContent(nullptr); o; o = v.folder->vellQueryContent(o))
-            if (!(o->vellQueryStyle() & VELL_STYLE_NOTVISIBLE) && !unlinkedShadow(o)) now.push_back(o);
+        for (VellObject* o = v.folder->vellQueryContent(nullptr); o; o = v.folder->vellQueryContent(o)) now.push_back(o);
         v.folder->vellReleaseObjectMutexSem();
     }
     std::unordered_set<VellObject*> present(now.begin(), now.end());
@@ -142,17 +146,31 @@ void syncContents(FolderView& v) {
         it->first->vellCnrRemoveObject(v.client);
         it = v.shown.erase(it);
     }
+    // New records go in a slice at a time, each slice as one insertion (one look-up of their
+    // records, one layout), until the batch time is used.
     auto until = std::chrono::steady_clock::now() + kBatchTime;
     size_t added = 0;
     bool more = false;
-    for (VellObject* o : now) {
-        if (v.shown.count(o)) continue;
+    std::vector<VellObject*> slice;
+    std::vector<VellRecordCore*> records;
+    auto next = now.begin();
+    while (next != now.end()) {
         if (added == kBatchMax || (added && std::chrono::steady_clock::now() >= until)) {
             more = true;
             break;
         }
-        if (VellRecordCore* r = o->vellCnrInsertObject(v.client, nullptr)) v.shown[o] = r;
-        ++added;
+        slice.clear();
+        for (; next != now.end() && slice.size() < kSlice && added + slice.size() < kBatchMax; ++next) {
+            VellObject* o = *next;
+            if (!v.shown.count(o) && !(o->vellQueryStyle() & VELL_STYLE_NOTVISIBLE) && !unlinkedShadow(o))
+                slice.push_back(o);
+        }
+        if (slice.empty()) continue;
+        records.assign(slice.size(), nullptr);
+        VellObject::vellCnrInsertObjects(v.client, nullptr, slice.data(), ULONG(slice.size()), records.data());
+        for (size_t i = 0; i < slice.size(); ++i)
+            if (records[i]) v.shown[slice[i]] = records[i];
+        added += slice.size();
     }
     bool wasFilling = v.filling;
     v.filling = more;
@@ -296,9 +314,27 @@ MRESULT folderViewProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 std::string viewTitle(VellFolder* f) { return f->vellQueryTitle(); }
 
+// Any thread: another program renamed the object's file. Its records take the new title on the
+// window thread (containers read it while painting there), in every container that shows it.
+void retitled(VellObject* object) {
+    HOBJECT h = object->vellQueryHandle();
+    if (!h) return;
+    vell::ws::gui::post([h] {
+        VellObject* o = VellQueryObject(h);
+        if (!o || !VellRefreshObjectRecord(h)) return;
+        for (VellUseItem* u = o->vellFindUseItem(VELL_USAGE_RECORD, nullptr); u;
+             u = o->vellFindUseItem(VELL_USAGE_RECORD, u)) {
+            auto* item = reinterpret_cast<VellRecordUseItem*>(u);
+            VellRecordCore* r = item->record;
+            VellSendMsg(item->container, VCM_INVALIDATERECORD, MPARAM(&r), VellMpFromShorts(1, VCMA_TEXTCHANGED));
+        }
+    });
+}
+
 struct Install {
     Install() {
         vellmodel::setFolderWatcher(watch);
+        vellmodel::setTitleWatcher(retitled);
         setHostViewOpener(VELL_OPEN_CONTENTS, openFolderView);
     }
 } g_install;
@@ -433,6 +469,7 @@ void finishFolderReads() {
         for (auto& [f, v] : g_byFrame) views.push_back(v);
     }
     for (auto& v : views) stopReading(*v);
+    vellmodel::stopFolderWatch(); // nor the watcher a batch of other programs' changes
 }
 
 } // namespace vell::shell
