@@ -233,10 +233,11 @@ namespace vellmodel {
 void refreshNames(VellFolder* folder, const std::vector<std::string>& names) {
     const std::string dir = folder->vellQueryPath(), prefix = dir + "/";
     auto& contents = VellObjectAccess::contents(folder);
-    // A few names are looked up one by one; a burst's many in one query of the folder's records
-    // (each query takes the profile's lock once).
-    std::unordered_map<std::string, HOBJECT> recorded;
-    bool listed = names.size() > 32 && recordedNames(dir, &recorded);
+    struct Entry {
+        std::string name;
+        mode_t mode;
+    };
+    std::vector<Entry> there;
     std::vector<VellObject*> present, gone;
     for (const std::string& name : names) {
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
@@ -244,29 +245,54 @@ void refreshNames(VellFolder* folder, const std::vector<std::string>& names) {
         std::string path = prefix + name;
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0) {
-            // An object already awake (the shell made it, or a populate found it) is found, not made.
-            if (VellObject* o = objectForEntry(path, name, listed, recorded, S_ISREG(st.st_mode) || S_ISDIR(st.st_mode),
-                                               S_ISDIR(st.st_mode)))
-                present.push_back(o);
+            there.push_back({name, st.st_mode});
         } else if (VellObject* o = awakeByPath(path)) {
             std::lock_guard lk(contents.mu);
             if (contents.has(o)) gone.push_back(o);
         }
     }
-    joinContents(folder, present);
-    // A folder somebody looks at shows what joined by handle: the handles are made here, in one
-    // transaction for the batch, rather than on the window thread that puts the records in.
+    // The records of the names, a slice at a time under one read of the profile each: one query of
+    // the whole folder's records would hold the profile (one connection behind one lock, which the
+    // window thread needs too) for as long as the folder has records, one read per name would
+    // lock and unlock it per file.
+    constexpr size_t kLookups = 256;
+    for (size_t from = 0; from < there.size(); from += kLookups) {
+        const size_t to = std::min(there.size(), from + kLookups);
+        std::unordered_map<std::string, HOBJECT> recorded;
+        bool listed = VellPrfTransact([&] {
+            for (size_t i = from; i < to; ++i)
+                if (HOBJECT h = handleForPath(prefix + there[i].name)) recorded.emplace(there[i].name, h);
+            return true;
+        });
+        for (size_t i = from; i < to; ++i) {
+            const mode_t m = there[i].mode;
+            // An object already awake (the shell made it, or a populate found it) is found, not made.
+            if (VellObject* o = objectForEntry(prefix + there[i].name, there[i].name, listed, recorded,
+                                               S_ISREG(m) || S_ISDIR(m), S_ISDIR(m)))
+                present.push_back(o);
+        }
+    }
+    // A folder somebody looks at shows what joined by handle: the handles are made here rather than
+    // on the window thread that puts the records in, a transaction per slice, so that the profile
+    // (one connection behind one lock) is never held from the window thread for long.
     bool shown;
     {
         std::lock_guard lk(I(folder).mu);
         shown = !I(folder).views.empty();
     }
-    if (shown)
-        for (VellObject* o : present)
-            if (!I(o).handle.load(std::memory_order_acquire)) {
-                o->vellQueryHandle();
-                break;
-            }
+    constexpr size_t kSlice = 256;
+    for (size_t from = 0; from < present.size(); from += kSlice) {
+        std::vector<VellObject*> slice(present.begin() + long(from),
+                                       present.begin() + long(std::min(present.size(), from + kSlice)));
+        joinContents(folder, slice);
+        if (shown)
+            for (VellObject* o : slice)
+                if (!I(o).handle.load(std::memory_order_acquire)) {
+                    o->vellQueryHandle(); // the slice's whole handle batch
+                    break;
+                }
+        folderChanged(folder, FOLDER_CONTENTS); // the view starts on what is in
+    }
     leaveContents(folder, gone);
     if (!present.empty() || !gone.empty()) folderChanged(folder, FOLDER_CONTENTS);
 }

@@ -47,7 +47,7 @@ constexpr ULONG VM_FOLDERVIEW_POPULATED = 0x0E11;
 // queue again.
 constexpr auto kBatchTime = std::chrono::milliseconds(30);
 constexpr size_t kBatchMax = 5000;
-constexpr size_t kSlice = 250; // records per insertion within a batch
+constexpr size_t kSlice = 100; // records per insertion within a batch
 constexpr const char* kPositionApp = "Vell:Views";
 
 struct FolderView {
@@ -159,12 +159,17 @@ void syncContents(FolderView& v) {
             more = true;
             break;
         }
+        std::vector<VellObject*> candidates;
+        for (; next != now.end() && candidates.size() < kSlice && added + candidates.size() < kBatchMax; ++next)
+            if (!v.shown.count(*next)) candidates.push_back(*next);
+        // The styles of a slice in one read of the profile: a read each would take the profile's
+        // lock (shared with the folder watcher and the request threads) once per object.
         slice.clear();
-        for (; next != now.end() && slice.size() < kSlice && added + slice.size() < kBatchMax; ++next) {
-            VellObject* o = *next;
-            if (!v.shown.count(o) && !(o->vellQueryStyle() & VELL_STYLE_NOTVISIBLE) && !unlinkedShadow(o))
-                slice.push_back(o);
-        }
+        VellPrfTransact([&] {
+            for (VellObject* o : candidates)
+                if (!(o->vellQueryStyle() & VELL_STYLE_NOTVISIBLE) && !unlinkedShadow(o)) slice.push_back(o);
+            return true;
+        });
         if (slice.empty()) continue;
         records.assign(slice.size(), nullptr);
         VellObject::vellCnrInsertObjects(v.client, nullptr, slice.data(), ULONG(slice.size()), records.data());

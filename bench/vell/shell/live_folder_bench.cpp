@@ -5,6 +5,7 @@
 //   many records (the time a person waits for the view once the files are there);
 // - floor, measured in the same iteration, right after: `ls -f` of the same folder, started and
 //   ended (the time any program needs to see the files once they are there);
+// - in_model_s: when the folder's contents (the object model) held them all, the watcher's part;
 // - the longest stall of the window thread's event loop over the whole burst (the shell's stall
 //   log, vell/shell/stall_log.h), a row of its own with the goal of 50 ms.
 //
@@ -96,6 +97,7 @@ double lsF(const std::string& dir) {
 
 struct Burst {
     double lag, floor, stallMs;
+    double inModel; // when the folder's contents held every file (the watcher's part of the lag)
 };
 
 Burst oneBurst(int n) {
@@ -120,7 +122,7 @@ Burst oneBurst(int n) {
             if (inModel < 0 && folder->vellQueryContentCount() >= ULONG(kFiles))
                 inModel = std::chrono::duration<double>(Clock::now() - made).count();
         }
-        if (std::getenv("LIVE_DEBUG")) std::fprintf(stderr, "in model after %.3f s\n", inModel);
+        b.inModel = inModel;
         b.lag = std::chrono::duration<double>(Clock::now() - made).count();
         b.stallMs = stalls.longestMs();
     }
@@ -135,13 +137,16 @@ int g_serial = 0;
 void BM_LiveFolderBurst(benchmark::State& state) {
     vbench::startHost("live_folder_bench", vbench::kGui | vbench::kObjectModel);
     vellmodel::enableFolderWatch(nullptr);
-    std::vector<double> figures, floors;
+    std::vector<double> figures, floors, inModel;
     for (auto _ : state) {
         Burst b = oneBurst(++g_serial);
         state.SetIterationTime(b.lag);
         figures.push_back(b.lag);
         floors.push_back(b.floor);
+        inModel.push_back(b.inModel);
     }
+    std::sort(inModel.begin(), inModel.end());
+    if (!inModel.empty()) state.counters["in_model_s"] = inModel[inModel.size() / 2]; // median
     vbench::reportPairs(state, "10,000 files made by another program shown in an open folder view, after the last",
                         figures, floors, {.ratio = 3});
 }
