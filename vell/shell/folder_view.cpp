@@ -46,7 +46,7 @@ constexpr ULONG VM_FOLDERVIEW_POPULATED = 0x0E11;
 // A batch of records goes in for at most this long, and this many, before the thread answers its
 // queue again.
 constexpr auto kBatchTime = std::chrono::milliseconds(30);
-constexpr size_t kBatchMax = 5000;
+constexpr size_t kBatchMax = 500;
 constexpr size_t kSlice = 100; // records per insertion within a batch
 constexpr const char* kPositionApp = "Vell:Views";
 
