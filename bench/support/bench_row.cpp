@@ -26,4 +26,24 @@ void reportRow(benchmark::State& state, const char* work, double floorSeconds, G
     if (goal.seconds > 0) state.counters["goal_s"] = goal.seconds;
 }
 
+namespace {
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
+void reportPairs(benchmark::State& state, const char* work, const std::vector<double>& figures,
+                 const std::vector<double>& floors, Goal goal) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(figures.size(), floors.size()); ++i)
+        if (floors[i] > 0) ratios.push_back(figures[i] / floors[i]);
+    reportRow(state, work, median(floors), goal);
+    if (ratios.empty()) return;
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
 } // namespace vbench

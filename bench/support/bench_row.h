@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <vector>
 
 namespace vbench {
 
@@ -24,5 +25,12 @@ struct Goal {
 // loop, and its goal, as counters bench/run reads: floor_s, goal_ratio, goal_s. floorSeconds 0:
 // a row with an absolute goal only.
 void reportRow(benchmark::State& state, const char* work, double floorSeconds, Goal goal);
+
+// A row whose figure and floor were measured in pairs, interleaved (each iteration one of each, in
+// the same conditions): the floor is the median of floors, and the ratio is the median of the
+// pairs' ratios with its spread (the lowest and the highest), counters ratio, ratio_lo, ratio_hi
+// that bench/run prints. The figure stays Google Benchmark's time per iteration (manual time).
+void reportPairs(benchmark::State& state, const char* work, const std::vector<double>& figures,
+                 const std::vector<double>& floors, Goal goal);
 
 } // namespace vbench

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/sys/profile.h"
+#include "vell/objects/folder_watch.h"
 #include "vell/objects/internal.h"
 #include "vell/objects/moves.h"
 #include "vell/objects/start.h"
@@ -45,9 +46,37 @@ HWND VellDataFile::vellOpen(HWND container, ULONG view, MPARAM param) {
 }
 
 VellFolder::VellFolder(M_VellObject* classObject) : VellFileSystem(classObject), contents_(new Contents) {}
-VellFolder::~VellFolder() { delete contents_; }
+VellFolder::~VellFolder() {
+    unwatchFolder(this);
+    delete contents_;
+}
 
 namespace {
+// The names of the folder's entries the profile has records for, with their handles, in one query;
+// false when the profile could not be asked (then every name must be looked up alone).
+bool recordedNames(const std::string& dir, std::unordered_map<std::string, HOBJECT>* recorded) {
+    const std::string prefix = dir + "/";
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (dir == "/" || !VellPrfQueryPrefix(APP_PATHS, prefix.c_str(), &rows)) return false;
+    for (auto& [path, value] : rows) {
+        HOBJECT h = 0;
+        if (path.find('/', prefix.size()) != std::string::npos || value.size() != sizeof h) continue;
+        std::memcpy(&h, value.data(), sizeof h);
+        recorded->emplace(path.substr(prefix.size()), h);
+    }
+    return true;
+}
+
+// The object for an entry that is there: woken from its record when it has one, made without a
+// query or a stat when the listing says it has none and is a plain file or folder.
+VellObject* objectForEntry(const std::string& path, const std::string& name, bool listed,
+                           const std::unordered_map<std::string, HOBJECT>& recorded, bool plain, bool dir) {
+    auto known = recorded.find(name);
+    if (known != recorded.end()) return wakeAt(known->second, path);
+    if (listed && plain) return objectForUnrecorded(path, dir);
+    return objectForPath(path);
+}
+
 // An object whose file vanished behind our back: out of the tables, so its handle names nothing.
 // Whoever holds a lock or a use item keeps a pointer, so a held instance is retired (freed when the
 // model ends), as a deleted one is, rather than freed under their feet or forgotten for good.
@@ -67,82 +96,11 @@ void forgetVanished(VellObject* o) {
     o->vellUnInitData();
     destroyInstance(o);
 }
-} // namespace
 
-void VellFolder::vellUnInitData() {
-    {
-        std::lock_guard lk(contents_->mu);
-        contents_->clear();
-        contents_->populated = false;
-    }
-    VellFileSystem::vellUnInitData();
-}
-
-BOOL VellFolder::vellQueryFullPath(char* buffer, ULONG size) const { return vellQueryFilename(buffer, size, TRUE); }
-BOOL VellFolder::vellIsPopulated() const {
-    std::lock_guard lk(contents_->mu);
-    return contents_->populated;
-}
-
-BOOL VellFolder::vellPopulate() {
-    std::lock_guard once(contents_->populate);
-    std::string dir = vellQueryPath();
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return FALSE;
-    std::vector<std::pair<std::string, unsigned char>> entries; // name, type
-    while (dirent* e = ::readdir(d)) {
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-        // A move's copy in the making is nobody's object (vell/objects/moves.h).
-        if (!std::strncmp(e->d_name, vellfs::STAGING_PREFIX, std::strlen(vellfs::STAGING_PREFIX))) continue;
-        entries.emplace_back(e->d_name, e->d_type);
-    }
-    ::closedir(d);
-
-    // The paths of this folder the profile knows, in one query rather than one per file.
-    const std::string prefix = dir + "/";
-    std::vector<std::pair<std::string, std::string>> rows;
-    bool listed = dir != "/" && VellPrfQueryPrefix(APP_PATHS, prefix.c_str(), &rows);
-    std::unordered_map<std::string, HOBJECT> recorded; // name -> handle
-    for (auto& [path, value] : rows) {
-        HOBJECT h = 0;
-        if (path.find('/', prefix.size()) != std::string::npos || value.size() != sizeof h) continue;
-        std::memcpy(&h, value.data(), sizeof h);
-        recorded.emplace(path.substr(prefix.size()), h);
-    }
-
-    std::vector<VellObject*> present;
-    present.reserve(entries.size());
-    for (const auto& [name, type] : entries) {
-        std::string path = prefix + name;
-        VellObject* o = nullptr;
-        // A plain file or folder without a record needs neither a query nor a stat; links and
-        // unknown types are looked at as usual.
-        auto known = recorded.find(name);
-        if (known != recorded.end())
-            o = wakeAt(known->second, path);
-        else if (listed && (type == DT_REG || type == DT_DIR))
-            o = objectForUnrecorded(path, type == DT_DIR);
-        else
-            o = objectForPath(path);
-        if (o) present.push_back(o);
-    }
-    // Abstract objects live in the profile under the folder's handle; a folder without a handle has
-    // none.
-    HOBJECT h;
-    {
-        std::lock_guard lk(I(this).mu);
-        h = I(this).handle;
-    }
-    if (h) {
-        std::string app = abstractApp(h);
-        ULONG size = 0;
-        if (VellPrfQuerySize(app.c_str(), nullptr, &size) && size) {
-            std::vector<char> keys(size);
-            if (VellPrfQueryNames(app.c_str(), keys.data(), &size))
-                for (const char* k = keys.data(); k < keys.data() + size && *k; k += std::strlen(k) + 1)
-                    if (VellObject* o = wake(HOBJECT(std::strtoul(k, nullptr, 16)))) present.push_back(o);
-        }
-    }
+// The objects a look at the disk found join the folder's contents (through vellAddToContent, so a
+// class library's content tracking sees them), those without handles as one handle batch.
+void joinContents(VellFolder* folder, const std::vector<VellObject*>& present) {
+    auto& contents = VellObjectAccess::contents(folder);
     // Another thread may delete what was found, or make it dormant, before it joins the contents:
     // each is pinned until it has joined (the deleter waits for the pin and then takes it out of
     // the contents again), and one that already left the tables is not added back.
@@ -162,12 +120,100 @@ BOOL VellFolder::vellPopulate() {
     for (VellObject* o : found) {
         bool member;
         {
-            std::lock_guard lk(contents_->mu);
-            member = contents_->has(o);
+            std::lock_guard lk(contents.mu);
+            member = contents.has(o);
         }
-        if (!member) vellAddToContent(o);
+        if (!member) folder->vellAddToContent(o);
     }
     for (VellObject* o : found) unpin(o);
+}
+
+// Members whose files are gone leave the contents (through vellDeleteFromContent) and the tables.
+void leaveContents(VellFolder* folder, const std::vector<VellObject*>& gone) {
+    auto& contents = VellObjectAccess::contents(folder);
+    for (VellObject* o : gone) {
+        if (I(o).kind == ObjectKind::FileSystem) {
+            struct stat st;
+            if (::lstat(static_cast<VellFileSystem*>(o)->vellQueryPath().c_str(), &st) == 0) continue; // joined meanwhile
+        }
+        // As for a deleted object: the views and containers that show it let go of it first (a
+        // class library's view too, which its content tracking does not tell).
+        o->vellRemoveFromAllContainers();
+        closeViewsOf(o);
+        folder->vellDeleteFromContent(o);
+        {
+            std::lock_guard lk(contents.mu);
+            contents.remove(o);
+        }
+        forgetVanished(o);
+    }
+}
+} // namespace
+
+void VellFolder::vellUnInitData() {
+    unwatchFolder(this); // asleep: nobody needs its changes
+    {
+        std::lock_guard lk(contents_->mu);
+        contents_->clear();
+        contents_->populated = false;
+    }
+    VellFileSystem::vellUnInitData();
+}
+
+BOOL VellFolder::vellQueryFullPath(char* buffer, ULONG size) const { return vellQueryFilename(buffer, size, TRUE); }
+BOOL VellFolder::vellIsPopulated() const {
+    std::lock_guard lk(contents_->mu);
+    return contents_->populated;
+}
+
+BOOL VellFolder::vellPopulate() {
+    std::lock_guard once(contents_->populate);
+    // Watched before the look, so that nothing made meanwhile by another program is missed.
+    watchFolder(this);
+    std::string dir = vellQueryPath();
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return FALSE;
+    std::vector<std::pair<std::string, unsigned char>> entries; // name, type
+    while (dirent* e = ::readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        // A move's copy in the making is nobody's object (vell/objects/moves.h).
+        if (!std::strncmp(e->d_name, vellfs::STAGING_PREFIX, std::strlen(vellfs::STAGING_PREFIX))) continue;
+        entries.emplace_back(e->d_name, e->d_type);
+    }
+    ::closedir(d);
+
+    // The paths of this folder the profile knows, in one query rather than one per file.
+    const std::string prefix = dir + "/";
+    std::unordered_map<std::string, HOBJECT> recorded; // name -> handle
+    bool listed = recordedNames(dir, &recorded);
+
+    std::vector<VellObject*> present;
+    present.reserve(entries.size());
+    for (const auto& [name, type] : entries) {
+        std::string path = prefix + name;
+        // A plain file or folder without a record needs neither a query nor a stat; links and
+        // unknown types are looked at as usual.
+        if (VellObject* o = objectForEntry(path, name, listed, recorded, type == DT_REG || type == DT_DIR, type == DT_DIR))
+            present.push_back(o);
+    }
+    // Abstract objects live in the profile under the folder's handle; a folder without a handle has
+    // none.
+    HOBJECT h;
+    {
+        std::lock_guard lk(I(this).mu);
+        h = I(this).handle;
+    }
+    if (h) {
+        std::string app = abstractApp(h);
+        ULONG size = 0;
+        if (VellPrfQuerySize(app.c_str(), nullptr, &size) && size) {
+            std::vector<char> keys(size);
+            if (VellPrfQueryNames(app.c_str(), keys.data(), &size))
+                for (const char* k = keys.data(); k < keys.data() + size && *k; k += std::strlen(k) + 1)
+                    if (VellObject* o = wake(HOBJECT(std::strtoul(k, nullptr, 16)))) present.push_back(o);
+        }
+    }
+    joinContents(this, present);
     // Objects that went from disk (or from the profile) since the last look leave the contents.
     std::vector<VellObject*> gone;
     {
@@ -177,21 +223,105 @@ BOOL VellFolder::vellPopulate() {
             if (!now.count(o)) gone.push_back(o);
         contents_->populated = true;
     }
-    for (VellObject* o : gone) {
-        if (I(o).kind == ObjectKind::FileSystem) {
-            struct stat st;
-            if (::lstat(static_cast<VellFileSystem*>(o)->vellQueryPath().c_str(), &st) == 0) continue; // joined meanwhile
-        }
-        vellDeleteFromContent(o);
-        {
-            std::lock_guard lk(contents_->mu);
-            contents_->remove(o);
-        }
-        forgetVanished(o);
-    }
+    leaveContents(this, gone);
     folderChanged(this, FOLDER_CONTENTS); // once for the whole look, however much changed
     return TRUE;
 }
+
+namespace vellmodel {
+
+void refreshNames(VellFolder* folder, const std::vector<std::string>& names) {
+    const std::string dir = folder->vellQueryPath(), prefix = dir + "/";
+    auto& contents = VellObjectAccess::contents(folder);
+    struct Entry {
+        std::string name;
+        mode_t mode;
+    };
+    std::vector<Entry> there;
+    std::vector<VellObject*> present, gone;
+    for (const std::string& name : names) {
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
+        if (!name.compare(0, std::strlen(vellfs::STAGING_PREFIX), vellfs::STAGING_PREFIX)) continue;
+        std::string path = prefix + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0) {
+            there.push_back({name, st.st_mode});
+        } else if (VellObject* o = awakeByPath(path)) {
+            std::lock_guard lk(contents.mu);
+            if (contents.has(o)) gone.push_back(o);
+        }
+    }
+    // The records of the names, a slice at a time under one read of the profile each: one query of
+    // the whole folder's records would hold the profile (one connection behind one lock, which the
+    // window thread needs too) for as long as the folder has records, one read per name would
+    // lock and unlock it per file.
+    constexpr size_t kLookups = 256;
+    for (size_t from = 0; from < there.size(); from += kLookups) {
+        const size_t to = std::min(there.size(), from + kLookups);
+        std::unordered_map<std::string, HOBJECT> recorded;
+        bool listed = VellPrfTransact([&] {
+            for (size_t i = from; i < to; ++i)
+                if (HOBJECT h = handleForPath(prefix + there[i].name)) recorded.emplace(there[i].name, h);
+            return true;
+        });
+        for (size_t i = from; i < to; ++i) {
+            const mode_t m = there[i].mode;
+            // An object already awake (the shell made it, or a populate found it) is found, not made.
+            if (VellObject* o = objectForEntry(prefix + there[i].name, there[i].name, listed, recorded,
+                                               S_ISREG(m) || S_ISDIR(m), S_ISDIR(m)))
+                present.push_back(o);
+        }
+    }
+    // A folder somebody looks at shows what joined by handle: the handles are made here rather than
+    // on the window thread that puts the records in, a transaction per slice, so that the profile
+    // (one connection behind one lock) is never held from the window thread for long.
+    bool shown;
+    {
+        std::lock_guard lk(I(folder).mu);
+        shown = !I(folder).views.empty();
+    }
+    constexpr size_t kSlice = 256;
+    for (size_t from = 0; from < present.size(); from += kSlice) {
+        std::vector<VellObject*> slice(present.begin() + long(from),
+                                       present.begin() + long(std::min(present.size(), from + kSlice)));
+        joinContents(folder, slice);
+        if (shown)
+            for (VellObject* o : slice)
+                if (!I(o).handle.load(std::memory_order_acquire)) {
+                    o->vellQueryHandle(); // the slice's whole handle batch
+                    break;
+                }
+        folderChanged(folder, FOLDER_CONTENTS); // the view starts on what is in
+    }
+    leaveContents(folder, gone);
+    if (!present.empty() || !gone.empty()) folderChanged(folder, FOLDER_CONTENTS);
+}
+
+bool followRename(VellFolder* folder, const std::string& from, const std::string& to) {
+    const std::string dir = folder->vellQueryPath() + "/";
+    if (from.empty() || to.empty() || from.find('/') != std::string::npos || to.find('/') != std::string::npos)
+        return false;
+    const std::string oldPath = dir + from, newPath = dir + to;
+    VellObject* o = awakeByPath(oldPath);
+    if (!o || awakeByPath(newPath)) return false;
+    struct stat st;
+    if (::lstat(oldPath.c_str(), &st) == 0 || ::lstat(newPath.c_str(), &st) != 0) return false;
+    {
+        auto& contents = VellObjectAccess::contents(folder);
+        std::lock_guard lk(contents.mu);
+        if (!contents.has(o)) return false;
+    }
+    const std::vector<VellObject*> pinned = pinRegistered({o});
+    if (pinned.empty()) return false;
+    // The object and everything below it take the new path; its handle, and so every record that
+    // names it (a class library's groups among them), stays.
+    changePath(o, newPath); // which tells the shell of the new title
+    unpin(o);
+    folderChanged(folder, FOLDER_CONTENTS);
+    return true;
+}
+
+} // namespace vellmodel
 
 VellObject* VellFolder::vellQueryContent(VellObject* prev) {
     std::lock_guard lk(contents_->mu);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/sys/profile.h"
+#include "vell/objects/folder_watch.h"
 #include "vell/objects/internal.h"
 #include "vell/objects/moves.h"
 #include "vell/objects/views.h"
@@ -581,6 +582,7 @@ void VellObjectModelTerm() {
         std::lock_guard lk(m.mu);
         if (!m.active) return;
     }
+    stopFolderWatch(); // its thread works on objects: it ends before they go
     if (!endHolds(m)) {
         // Freeing the objects under that thread would crash it: end as a process that exits does.
         std::fprintf(stderr, "vell: a thread still works on objects; they are saved and left in place\n");

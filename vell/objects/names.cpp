@@ -15,6 +15,7 @@
 
 #include "vell/objects/beneath.h"
 #include "vell/objects/crash_point.h"
+#include "vell/objects/folder_watch.h"
 #include "vell/objects/internal.h"
 #include "vell/objects/moves.h"
 #include "vell/objects/tree_copy.h"
@@ -100,6 +101,8 @@ bool renameObject(VellObject* obj, const char* title) {
     if (path == vellmodel::desktopPath()) return false;
     std::string dest = dirOf(path) + "/" + name;
     if (dest == path) return true;
+    // The object takes its new path before the folder watcher looks at the folder.
+    vellmodel::ShellChangeIn changing(dirOf(path));
     // Through the folder opened beneath the desktop (beneath.h): a folder on the way swapped for a
     // link renames nothing elsewhere.
     Beneath folder;

@@ -7,12 +7,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <strings.h>
 #include <vector>
 
 #include "host/sys/profile.h"
 #include "vell/objects/beneath.h"
 #include "vell/objects/crash_point.h"
+#include "vell/objects/folder_watch.h"
 #include "vell/objects/internal.h"
 #include "vell/objects/moves.h"
 #include "vell/objects/views.h"
@@ -188,9 +190,11 @@ VellObject* copyInto(VellObject* src, VellFolder* folder, bool fromTemplate) {
     saveBeforeCopy(src);
     HOBJECT srcHandle = src->vellQueryHandle();
     HOBJECT h = 0;
+    std::optional<ShellChangeIn> changing;
     if (isFileSystem(src)) {
         std::string from = pathOf(src), dir = pathOf(folder);
         if (within(dir, from)) return refuse(VELLERR_INVALID_PARAMETER, "a folder cannot be copied into itself");
+        changing.emplace(dir); // the copy is woken by us, not by the folder watcher
         std::string name = vellfs::freeName(dir, from.substr(from.find_last_of('/') + 1));
         if (name.empty()) return refuse(VELLERR_ALREADY_EXISTS, "no free name in " + dir);
         vellfs::Beneath source, target;
@@ -432,6 +436,8 @@ BOOL VellObject::vellMoveObject(VellFolder* target) {
     if (isFileSystem(this)) {
         std::string src = pathOf(this), dir = pathOf(target);
         if (within(dir, src)) return refuse(VELLERR_INVALID_PARAMETER, "a folder cannot be moved into itself"), FALSE;
+        // Both folders' entries change under us: the watcher looks once the object has its place.
+        ShellChangeIn leaving(src.substr(0, src.find_last_of('/'))), arriving(dir);
         std::string name = vellfs::freeName(dir, src.substr(src.find_last_of('/') + 1));
         if (name.empty()) return refuse(VELLERR_ALREADY_EXISTS, "no free name in " + dir), FALSE;
         // Across file systems the tree is copied from disk: pending saves go there first.
@@ -561,6 +567,7 @@ HOBJECT VellCreateObject(const char* className, const char* title, const char* s
     if (t.empty()) t = cls->vellclsQueryTitle();
 
     HOBJECT h = 0;
+    std::optional<ShellChangeIn> changing;
     if (cls->vellDescendsFrom("VellFileSystem")) {
         std::string name = vellfs::safeName(t.c_str());
         if (name.empty()) return rc = VELLERR_BAD_TITLE, 0;
@@ -568,6 +575,7 @@ HOBJECT VellCreateObject(const char* className, const char* title, const char* s
         name = vellfs::freeName(dir, name);
         if (name.empty()) return rc = VELLERR_ALREADY_EXISTS, 0;
         std::string path = dir + "/" + name;
+        changing.emplace(dir); // the object is woken as its class before the watcher looks
         vellfs::Beneath within;
         std::string at = placeIn(dir, name, &within);
         if (at.empty()) return rc = VELLERR_NOT_ALLOWED, 0;

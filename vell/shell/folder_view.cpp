@@ -28,6 +28,7 @@
 #include "host/ws/presparam.h"
 #include "host/ws/queue.h"
 #include "host/ws/window.h"
+#include "vell/objects/folder_watch.h"
 #include "vell/objects/views.h"
 #include "vell/shell/status_line.h"
 #include "vell/shell/view_frame.h"
@@ -45,6 +46,7 @@ constexpr ULONG VM_FOLDERVIEW_POPULATED = 0x0E11;
 // queue again.
 constexpr auto kBatchTime = std::chrono::milliseconds(30);
 constexpr size_t kBatchMax = 500;
+constexpr size_t kSlice = 100; // records per insertion within a batch
 constexpr const char* kPositionApp = "Vell:Views";
 
 struct FolderView {
@@ -125,12 +127,13 @@ void showState(FolderView& v, size_t inFolder) {
 }
 
 // Brings the records in line with the folder: the records of objects gone leave, and new objects'
-// records go in for at most one batch time; when more remain, the view asks itself again.
+// records go in for at most one batch time; when more remain, the view asks itself again. An
+// object's style is read from the profile, so it is asked only of objects about to go in, never of
+// every member at every change (10,000 reads held the window thread for a third of a second).
 void syncContents(FolderView& v) {
     std::vector<VellObject*> now;
     if (v.folder->vellRequestObjectMutexSem(10000) == VELL_OK) {
-        for (VellObject* o = v.folder->vellQueryContent(nullptr); o; o = v.folder->vellQueryContent(o))
-            if (!(o->vellQueryStyle() & VELL_STYLE_NOTVISIBLE) && !unlinkedShadow(o)) now.push_back(o);
+        for (VellObject* o = v.folder->vellQueryContent(nullptr); o; o = v.folder->vellQueryContent(o)) now.push_back(o);
         v.folder->vellReleaseObjectMutexSem();
     }
     std::unordered_set<VellObject*> present(now.begin(), now.end());
@@ -142,17 +145,36 @@ void syncContents(FolderView& v) {
         it->first->vellCnrRemoveObject(v.client);
         it = v.shown.erase(it);
     }
+    // New records go in a slice at a time, each slice as one insertion (one look-up of their
+    // records, one layout), until the batch time is used.
     auto until = std::chrono::steady_clock::now() + kBatchTime;
     size_t added = 0;
     bool more = false;
-    for (VellObject* o : now) {
-        if (v.shown.count(o)) continue;
+    std::vector<VellObject*> slice;
+    std::vector<VellRecordCore*> records;
+    auto next = now.begin();
+    while (next != now.end()) {
         if (added == kBatchMax || (added && std::chrono::steady_clock::now() >= until)) {
             more = true;
             break;
         }
-        if (VellRecordCore* r = o->vellCnrInsertObject(v.client, nullptr)) v.shown[o] = r;
-        ++added;
+        std::vector<VellObject*> candidates;
+        for (; next != now.end() && candidates.size() < kSlice && added + candidates.size() < kBatchMax; ++next)
+            if (!v.shown.count(*next)) candidates.push_back(*next);
+        // The styles of a slice in one read of the profile: a read each would take the profile's
+        // lock (shared with the folder watcher and the request threads) once per object.
+        slice.clear();
+        VellPrfTransact([&] {
+            for (VellObject* o : candidates)
+                if (!(o->vellQueryStyle() & VELL_STYLE_NOTVISIBLE) && !unlinkedShadow(o)) slice.push_back(o);
+            return true;
+        });
+        if (slice.empty()) continue;
+        records.assign(slice.size(), nullptr);
+        VellObject::vellCnrInsertObjects(v.client, nullptr, slice.data(), ULONG(slice.size()), records.data());
+        for (size_t i = 0; i < slice.size(); ++i)
+            if (records[i]) v.shown[slice[i]] = records[i];
+        added += slice.size();
     }
     bool wasFilling = v.filling;
     v.filling = more;
@@ -435,6 +457,7 @@ void finishFolderReads() {
         for (auto& [f, v] : g_byFrame) views.push_back(v);
     }
     for (auto& v : views) stopReading(*v);
+    vellmodel::stopFolderWatch(); // nor the watcher a batch of other programs' changes
 }
 
 } // namespace vell::shell

@@ -26,8 +26,8 @@ HWND folderViewClient(VellFolder* folder);
 void readFolderAgain(VellFolder* folder);
 // The status line of a folder's open contents view (0 when none is open).
 HWND folderViewStatus(VellFolder* folder);
-// Waits for every folder view's read of its folder to end (before the object model ends). Window
-// thread.
+// Waits for every folder view's read of its folder to end, and ends the folder watcher (before the
+// object model ends). Window thread.
 void finishFolderReads();
 // TRUE while the view reads its folder or still puts records in.
 bool folderViewBusy(VellFolder* folder);

@@ -14,6 +14,7 @@
 #include "host/shell/views.h"
 #include "host/sys/profile.h"
 #include "host/ws/queue.h"
+#include "vell/objects/folder_watch.h"
 #include "vell/shell/bus.h"
 #include "vell/shell/display.h"
 #include "vell/shell/folder_view.h"
@@ -115,6 +116,7 @@ int runShell(int argc, char** argv, const ShellOptions& options) {
         return 1;
     }
     loadRegisteredClasses();
+    vellmodel::enableFolderWatch(say); // awake folders follow other programs' changes
     if (auto made = createStandardObjects(); !made.empty())
         say("created " + std::to_string(made.size()) + " standard objects");
     furnishDesktop();

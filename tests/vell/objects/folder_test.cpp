@@ -69,7 +69,7 @@ TEST_F(ObjectModelTest, AVanishedObjectStillHeldLeavesTheTablesAndStaysReadable)
         HOBJECT h = VellQueryObjectHandle((dir + "/held").c_str());
         VellObject* o = VellQueryObject(h);
         ASSERT_NE(o, nullptr);
-        VellUseItem item{VELL_USAGE_RECORD, nullptr};
+        VellUseItem item{VELL_USAGE_LINK, nullptr}; // a holder of its own kind (a record note is the object's)
         if (hold == Hold::Lock)
             o->vellLockObject();
         else
