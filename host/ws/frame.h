@@ -61,7 +61,8 @@ BOOL VellEnableCloseCommand(HWND frame, BOOL enable);
 BOOL VellIsCloseCommandEnabled(HWND frame);
 
 // The host's position and size for the next new top-level window: a cascade down and to the right
-// from the top left of the screen, starting over when it would leave the screen. Each call takes the
+// from near the top left of the screen (right of the desktop's first column of icons), starting
+// over when it would leave the screen. Each call takes the
 // next place.
 BOOL VellQueryDefaultPos(VellSwp* swp);
 

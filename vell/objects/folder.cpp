@@ -396,23 +396,11 @@ constexpr const char* kMinWindowKey = "MinWindow";
 }
 
 ULONG VellFolder::vellQueryMinWindow() {
-    HOBJECT h = vellQueryHandle();
-    ULONG how = VELL_MINWIN_DEFAULT, size = sizeof how;
-    if (!h || !VellPrfQueryData(objectApp(h).c_str(), kMinWindowKey, &how, &size) || size != sizeof how ||
-        how > VELL_MINWIN_HIDE)
-        return VELL_MINWIN_DEFAULT;
-    return how;
+    static_assert(VELL_MINWIN_DEFAULT == 0);
+    return storedChoice(vellQueryHandle(), kMinWindowKey, VELL_MINWIN_HIDE);
 }
 
-BOOL VellFolder::vellSetMinWindow(ULONG how) {
-    HOBJECT h = vellQueryHandle();
-    if (!h || how > VELL_MINWIN_HIDE) return FALSE;
-    if (how == VELL_MINWIN_DEFAULT) {
-        VellPrfWriteData(objectApp(h).c_str(), kMinWindowKey, nullptr, 0); // no key is the default
-        return TRUE;
-    }
-    return VellPrfWriteData(objectApp(h).c_str(), kMinWindowKey, &how, sizeof how);
-}
+BOOL VellFolder::vellSetMinWindow(ULONG how) { return storeChoice(vellQueryHandle(), kMinWindowKey, how, VELL_MINWIN_HIDE); }
 
 ULONG VellFolder::vellQueryDefaultView() { return VellFileSystem::vellQueryDefaultView(); }
 

@@ -21,6 +21,22 @@ std::string hex(HOBJECT h) {
     return buf;
 }
 std::string objectApp(HOBJECT h) { return "Vell:Object:" + hex(h); }
+ULONG storedChoice(HOBJECT h, const char* key, ULONG most) {
+    ULONG value = 0, size = sizeof value;
+    if (!h || !VellPrfQueryData(objectApp(h).c_str(), key, &value, &size) || size != sizeof value || value > most)
+        return 0;
+    return value;
+}
+
+BOOL storeChoice(HOBJECT h, const char* key, ULONG value, ULONG most) {
+    if (!h || value > most) return FALSE;
+    if (value == 0) {
+        VellPrfWriteData(objectApp(h).c_str(), key, nullptr, 0); // no key is the default
+        return TRUE;
+    }
+    return VellPrfWriteData(objectApp(h).c_str(), key, &value, sizeof value);
+}
+
 std::string stateApp(HOBJECT h) { return "Vell:State:" + hex(h); }
 std::string abstractApp(HOBJECT folder) { return "Vell:Abstract:" + hex(folder); }
 

@@ -124,6 +124,10 @@ namespace vellmodel {
 // Profile application names for one handle.
 std::string hex(HOBJECT h);
 std::string objectApp(HOBJECT h); // "Vell:Object:<HEX>": the object's own properties
+// A choice of the object kept under key in its properties: a number from 0 (the default, kept as
+// no key) to most. Reading gives 0 for none or a value out of range; storing refuses one.
+ULONG storedChoice(HOBJECT h, const char* key, ULONG most);
+BOOL storeChoice(HOBJECT h, const char* key, ULONG value, ULONG most);
 std::string stateApp(HOBJECT h);  // "Vell:State:<HEX>": saved state
 std::string abstractApp(HOBJECT folder); // "Vell:Abstract:<HEX>": abstract objects of a folder
 constexpr const char* APP_HANDLES = "Vell:Handles"; // "<HEX>" -> class \0 kind \0 location \0

@@ -245,22 +245,12 @@ BOOL VellObject::vellSetDefaultView(ULONG view) {
 }
 
 ULONG VellObject::vellQueryConcurrentView() {
-    HOBJECT h = vellQueryHandle();
-    ULONG how = VELL_CONCURRENT_DEFAULT, size = sizeof how;
-    if (!h || !VellPrfQueryData(objectApp(h).c_str(), "ConcurrentView", &how, &size) || size != sizeof how ||
-        how > VELL_CONCURRENT_NO)
-        return VELL_CONCURRENT_DEFAULT;
-    return how;
+    static_assert(VELL_CONCURRENT_DEFAULT == 0);
+    return storedChoice(vellQueryHandle(), "ConcurrentView", VELL_CONCURRENT_NO);
 }
 
 BOOL VellObject::vellSetConcurrentView(ULONG how) {
-    HOBJECT h = vellQueryHandle();
-    if (!h || how > VELL_CONCURRENT_NO) return FALSE;
-    if (how == VELL_CONCURRENT_DEFAULT) {
-        VellPrfWriteData(objectApp(h).c_str(), "ConcurrentView", nullptr, 0); // no key is the default
-        return TRUE;
-    }
-    return VellPrfWriteData(objectApp(h).c_str(), "ConcurrentView", &how, sizeof how);
+    return storeChoice(vellQueryHandle(), "ConcurrentView", how, VELL_CONCURRENT_NO);
 }
 
 BOOL VellObject::vellQueryDefaultHelp(ULONG* panel, char* library) {

@@ -1,4 +1,5 @@
 // Where frames go: the cascade of default positions, and positions kept in the user profile.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -14,7 +15,8 @@ using namespace vell::ws;
 
 namespace {
 
-constexpr LONG kCascadeStart = 32, kCascadeStep = 24;
+// The cascade starts right of the desktop's first column of icons, which stays in sight.
+constexpr LONG kCascadeLeft = 128, kCascadeTop = 32, kCascadeStep = 24;
 
 } // namespace
 
@@ -25,13 +27,14 @@ BOOL VellQueryDefaultPos(VellSwp* swp) {
     LONG scx = VellQuerySysValue(VSV_CXSCREEN), scy = VellQuerySysValue(VSV_CYSCREEN);
     LONG cx = std::max<LONG>(scx * 3 / 5, 200), cy = std::max<LONG>(scy * 3 / 5, 150);
     std::lock_guard<std::mutex> lock(m);
-    LONG off = kCascadeStart + next * kCascadeStep;
-    if (off + cx > scx || off + cy > scy) {
+    LONG left = std::min(kCascadeLeft, std::max<LONG>(scx - cx, 0));
+    LONG off = next * kCascadeStep;
+    if (left + off + cx > scx || kCascadeTop + off + cy > scy) {
         next = 0;
-        off = kCascadeStart;
+        off = 0;
     }
     ++next;
-    *swp = VellSwp{VSWP_MOVE | VSWP_SIZE, off, off, cx, cy, 0, 0};
+    *swp = VellSwp{VSWP_MOVE | VSWP_SIZE, left + off, kCascadeTop + off, cx, cy, 0, 0};
     return TRUE;
 }
 
