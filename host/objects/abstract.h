@@ -23,7 +23,6 @@ public:
 
     std::string vellQueryExecutable() const;
     std::string vellQueryParameters() const;
-    BOOL vellSetProgram(const char* executable, const char* parameters);
 
 private:
     struct Program;

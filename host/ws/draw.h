@@ -23,8 +23,6 @@ BOOL VellPsSetRgbMode(HPS hps, BOOL rgb);
 // Back to colour indexes and the default colours (foreground black, background white).
 BOOL VellPsResetColorTable(HPS hps);
 BOOL VellPsSetColor(HPS hps, LONG color);
-BOOL VellPsSetBackColor(HPS hps, LONG color);
-LONG VellPsQueryColor(HPS hps);
 
 // Mixes: how lines and fills combine with what is there.
 enum : ULONG {

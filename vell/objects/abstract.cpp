@@ -69,15 +69,6 @@ std::string VellProgram::vellQueryParameters() const {
     return program_->params;
 }
 
-BOOL VellProgram::vellSetProgram(const char* executable, const char* parameters) {
-    {
-        std::lock_guard lk(program_->mu);
-        if (executable) program_->exe = executable;
-        if (parameters) program_->params = parameters;
-    }
-    return vellSaveDeferred();
-}
-
 BOOL VellProgram::vellSetup(const char* setupString) {
     std::vector<char> buf(4096);
     bool changed = false;

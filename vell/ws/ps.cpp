@@ -114,16 +114,6 @@ BOOL VellPsSetColor(HPS hps, LONG color) {
     return TRUE;
 }
 
-BOOL VellPsSetBackColor(HPS hps, LONG color) {
-    if (bad(hps)) return FALSE;
-    hps->back = color;
-    return TRUE;
-}
-
-LONG VellPsQueryColor(HPS hps) {
-    return bad(hps) ? 0 : hps->color;
-}
-
 BOOL VellPsSetMix(HPS hps, ULONG mix) {
     if (bad(hps)) return FALSE;
     if (mix != VFM_OVERPAINT && mix != VFM_XOR) {

@@ -37,7 +37,6 @@ class Overlay : public QWidget {
         raise(); // above children made since
         update();
     }
-    size_t count() const { return figures_.size(); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -77,11 +76,6 @@ void overlayDraw(HWND hwnd, bool exclusiveOr, const std::string& key, std::funct
     QPointer<Overlay>& o = overlays()[hwnd];
     if (!o || o->parentWidget() != host) o = new Overlay(host);
     o->add(exclusiveOr, key, std::move(paint));
-}
-
-size_t overlayFigureCount(HWND hwnd) {
-    auto it = overlays().find(hwnd);
-    return it != overlays().end() && it->second ? it->second->count() : 0;
 }
 
 } // namespace vell::ws

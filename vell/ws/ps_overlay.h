@@ -16,7 +16,5 @@ namespace vell::ws {
 // key: a description of the figure (kind, coordinates, colour, line type) that equals another's
 // exactly when the two draw the same pixels.
 void overlayDraw(HWND hwnd, bool exclusiveOr, const std::string& key, std::function<void(QPainter&)> paint);
-// The number of figures over the window (tests and diagnostics).
-size_t overlayFigureCount(HWND hwnd);
 
 } // namespace vell::ws

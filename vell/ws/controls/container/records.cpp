@@ -88,10 +88,6 @@ bool Records::stage(const std::vector<VellRecordCore*>& recs) {
     return true;
 }
 
-void Records::unstage(const std::vector<VellRecordCore*>& recs) {
-    for (VellRecordCore* r : recs) pos_.erase(r);
-}
-
 void Records::insert(size_t i, const std::vector<VellRecordCore*>& recs) {
     if (i > order_.size()) i = order_.size();
     order_.insert(order_.begin() + long(i), recs.begin(), recs.end());

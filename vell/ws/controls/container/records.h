@@ -44,8 +44,6 @@ class Records {
     bool stage(const std::vector<VellRecordCore*>& recs);
     // Inserts staged records at position i (in the order given).
     void insert(size_t i, const std::vector<VellRecordCore*>& recs);
-    // Unclaims staged records that will not go in after all.
-    void unstage(const std::vector<VellRecordCore*>& recs);
     // Removes one record; returns its former position.
     size_t remove(VellRecordCore* r);
     // Removes the records at these positions (ascending, each once) in one pass over the order.
