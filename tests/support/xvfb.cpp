@@ -105,22 +105,29 @@ Xvfb::Xvfb(const XvfbOptions& options) {
     }
     if (!ready_ || !options.windowManager) return;
     // openbox takes the display at once; a window shown before it manages the screen would stay
-    // undecorated, so give it a moment and check it is still there.
-    wm_ = spawnWith({"openbox", "--sm-disable"}, {"DISPLAY=" + display()}, true);
-    // It manages the screen once it has set its check window on the root window (not after a
-    // fixed time, which a loaded machine may not keep).
-    auto managing = [&] {
-        std::string cmd = "xprop -display " + display() + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
+    // undecorated. It manages the screen once it has set its check window on the root window (not
+    // after a fixed time, which a loaded machine may not keep).
+    auto rootProperty = [&](const char* property) {
+        std::string cmd = "xprop -display " + display() + " -root " + property + " 2>/dev/null";
         FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return false;
+        if (!p) return std::string();
         char buf[256];
         std::string out;
         while (std::fgets(buf, sizeof buf, p)) out += buf;
-        return ::pclose(p) == 0 && out.find("window id") != std::string::npos;
+        return ::pclose(p) == 0 ? out : std::string();
     };
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         running(wm_) && !managing() && std::chrono::steady_clock::now() < until;)
+    auto managing = [&] { return rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; };
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // On a loaded machine the server may take a while to answer its first client, and an openbox
+    // that cannot open the display ends at once: it starts once the server answers, and again if it
+    // ended before it managed the screen.
+    const std::string answers = "xprop -display " + display() + " -root >/dev/null 2>&1";
+    while (::system(answers.c_str()) != 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (std::chrono::steady_clock::now() < until && !(wm_ && running(wm_) && managing())) {
+        if (!wm_ || !running(wm_)) wm_ = spawnWith({"openbox", "--sm-disable"}, {"DISPLAY=" + display()}, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     ready_ = running(wm_) && managing();
     if (!ready_) wm_ = 0;
     if (!ready_) std::fprintf(stderr, "xvfb: openbox did not start on %s (scripts/install-deps installs it)\n",
