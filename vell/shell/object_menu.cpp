@@ -376,12 +376,6 @@ LONG byType(const VellRecordCore* a, const VellRecordCore* b, void*) {
     return c ? c : byName(a, b, nullptr);
 }
 
-void selectAll(HWND cnr, bool on) {
-    for (auto* r = reinterpret_cast<VellRecordCore*>(VellSendMsg(cnr, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QFIRST, VCMA_ITEMORDER)));
-         r; r = reinterpret_cast<VellRecordCore*>(VellSendMsg(cnr, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(VCMA_QNEXT, VCMA_ITEMORDER))))
-        VellSendMsg(cnr, VCM_SETRECORDEMPHASIS, MPARAM(r), VellMpFromShorts(on, VCRA_SELECTED));
-}
-
 void setViewAttr(VellFolder* f, USHORT id) {
     ULONG a = f->vellQueryFldrAttr(VELL_OPEN_CONTENTS);
     if (!(a & (VCV_ICON | VCV_NAME | VCV_TEXT))) a |= VCV_ICON;
@@ -398,6 +392,12 @@ void setViewAttr(VellFolder* f, USHORT id) {
 }
 
 } // namespace
+
+void selectAll(HWND cnr, bool on) {
+    for (auto* r = reinterpret_cast<VellRecordCore*>(VellSendMsg(cnr, VCM_QUERYRECORD, 0, VellMpFromShorts(VCMA_QFIRST, VCMA_ITEMORDER)));
+         r; r = reinterpret_cast<VellRecordCore*>(VellSendMsg(cnr, VCM_QUERYRECORD, MPARAM(r), VellMpFromShorts(VCMA_QNEXT, VCMA_ITEMORDER))))
+        VellSendMsg(cnr, VCM_SETRECORDEMPHASIS, MPARAM(r), VellMpFromShorts(on, VCRA_SELECTED));
+}
 
 bool objectMenuCommand(HWND frame, USHORT id) {
     MenuState st;

@@ -32,4 +32,7 @@ bool helpCommand(HWND frame, USHORT id);
 // The frame goes: its menu state goes with it.
 void forgetObjectMenu(HWND frame);
 
+// Selects every record of the container, or none.
+void selectAll(HWND cnr, bool on);
+
 } // namespace vell::shell

@@ -121,10 +121,7 @@ MRESULT viewFrameProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         HWND client = VellWindowFromId(frame, VFID_CLIENT);
         VellRecordCore* r = VellQueryObjectRecord(HOBJECT(mp1));
         if (!client || !r || !VellSendMsg(client, VCM_QUERYRECORDINFO, MPARAM(&r), MPARAM(1))) return FALSE;
-        for (VellRecordCore* s = reinterpret_cast<VellRecordCore*>(
-                 VellSendMsg(client, VCM_QUERYRECORDEMPHASIS, MPARAM(VCMA_FIRST), VCRA_SELECTED));
-             s; s = reinterpret_cast<VellRecordCore*>(VellSendMsg(client, VCM_QUERYRECORDEMPHASIS, MPARAM(s), VCRA_SELECTED)))
-            VellSendMsg(client, VCM_SETRECORDEMPHASIS, MPARAM(s), VellMpFromShorts(FALSE, VCRA_SELECTED));
+        selectAll(client, false);
         VellSendMsg(client, VCM_SETRECORDEMPHASIS, MPARAM(r), VellMpFromShorts(TRUE, VCRA_SELECTED | VCRA_CURSORED));
         VellCnrEditData edit{sizeof edit, client, r, nullptr, nullptr, 0, VCID_EDIT};
         return VellSendMsg(client, VCM_OPENEDIT, MPARAM(&edit), 0);
