@@ -181,13 +181,16 @@ TEST_F(RealInput, TheDesktopsMenuCreatesNewObjectsThatAreNamedInPlace) {
         const char* name;
         const char* item;     // of Create new
         const char* typed;    // the name typed in place, "" to keep the one given
+        bool selectAll;       // Ctrl+A first; else typing replaces what the field has selected
         std::string path;     // what is made
         const char* cls;      // its class
     } cases[] = {
-        {"a folder", "Folder", "Plans", desktopPath() + "/Plans", "VellFolder"},
-        {"a text file", "Text file", "", desktopPath() + "/New text file.txt", "VellDataFile"},
-        {"a second text file", "Text file", "", desktopPath() + "/New text file (2).txt", "VellDataFile"},
-        {"a Vantrel folder (the class is installed)", "Vantrel", "Ideas", desktopPath() + "/Ideas", "ExVantrel"},
+        {"a folder", "Folder", "Plans", true, desktopPath() + "/Plans", "VellFolder"},
+        {"a text file", "Text file", "", false, desktopPath() + "/New text file.txt", "VellDataFile"},
+        {"a second text file", "Text file", "", false, desktopPath() + "/New text file (2).txt", "VellDataFile"},
+        {"a text file named by typing at once: its extension stays", "Text file", "notes", false,
+         desktopPath() + "/notes.txt", "VellDataFile"},
+        {"a Vantrel folder (the class is installed)", "Vantrel", "Ideas", true, desktopPath() + "/Ideas", "ExVantrel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,10 +216,8 @@ TEST_F(RealInput, TheDesktopsMenuCreatesNewObjectsThatAreNamedInPlace) {
             return client->role(n) == ATSPI_ROLE_TEXT || client->role(n) == ATSPI_ROLE_ENTRY;
         }, 20000);
         ASSERT_TRUE(field.valid()) << "no title opened for editing";
-        if (*c.typed) {
-            input->key(XK_a, kCtrlMod);
-            input->type(c.typed);
-        }
+        if (c.selectAll) input->key(XK_a, kCtrlMod);
+        if (*c.typed) input->type(c.typed);
         input->key(XK_Return);
         EXPECT_TRUE(waitUntil([&] { return fs::exists(c.path); })) << c.path << " was not made";
         VellClientObjectInfo info{};

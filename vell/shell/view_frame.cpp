@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/shell/views.h"
+#include "host/ws/entryfield.h"
 #include "host/ws/frame.h"
 #include "host/ws/messages.h"
 #include "host/ws/pointer.h"
@@ -124,7 +125,16 @@ MRESULT viewFrameProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
         selectAll(client, false);
         VellSendMsg(client, VCM_SETRECORDEMPHASIS, MPARAM(r), VellMpFromShorts(TRUE, VCRA_SELECTED | VCRA_CURSORED));
         VellCnrEditData edit{sizeof edit, client, r, nullptr, nullptr, 0, VCID_EDIT};
-        return VellSendMsg(client, VCM_OPENEDIT, MPARAM(&edit), 0);
+        if (!VellSendMsg(client, VCM_OPENEDIT, MPARAM(&edit), 0)) return FALSE;
+        // The name is selected, so what the user types replaces it; a file's extension stays.
+        if (HWND field = VellWindowFromId(client, VCID_EDIT)) {
+            std::string name = r->pszIcon ? r->pszIcon : "";
+            size_t dot = name.find_last_of('.');
+            bool file = !dynamic_cast<VellFolder*>(VellQueryObject(HOBJECT(mp1)));
+            size_t end = file && dot != std::string::npos && dot > 0 ? dot : name.size();
+            VellSendMsg(field, VEM_SETSEL, VellMpFromShorts(0, USHORT(std::min<size_t>(end, 0x7FFF))), 0);
+        }
+        return TRUE;
     }
     case VM_CONTROL:
         return control(frame, msg, mp1, mp2);
