@@ -4,6 +4,7 @@
 // lose the writes since the last checkpoint (see docs/decisions.md). Every value reaches SQL as a
 // bound parameter.
 #include "host/sys/profile.h"
+#include "vell/sys/profile_log.h"
 
 #include <sqlite3.h>
 
@@ -88,9 +89,27 @@ std::string unusable(const std::string& path, sqlite3* db, int rc) {
            " The file was left as it is.";
 }
 
+// A log whose middle is damaged (profile_log.h) marks the profile damaged, and it is then not
+// opened at all: SQLite would read the log only up to the damage, and its first write or close
+// would start the log over, losing what follows the damage for good. Read twice, so that a log
+// another process was writing at that moment is not taken for a damaged one.
+std::string logDamage(const std::string& path) {
+    std::string found = vell::sys::profileLogDamage(path + "-wal");
+    if (found.empty() || vell::sys::profileLogDamage(path + "-wal") != found) return {};
+    return "the profile " + path + " is damaged: " + found +
+           ". Nothing was written to it or to its log. Start the shell with `vell shell --restore-profile` "
+           "to put back the newest backup (kept at each clean stop, " +
+           path + ".bak.1 to .bak." + std::to_string(VELL_PROFILE_BACKUPS) + "), or move " + path +
+           "-wal aside to start from the profile as it was before the log; the damaged files are kept.";
+}
+
 sqlite3* database() {
     if (g_db) return g_db;
     std::string path = profilePath();
+    if (std::string found = logDamage(path); !found.empty()) {
+        g_damage = g_openError = found;
+        return nullptr;
+    }
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
@@ -309,6 +310,71 @@ TEST(Profile, ADamagedPageIsRefusedInWordsOrReadIntact) {
         }
     }
     EXPECT_GT(refused, 0);
+    setenv("VELL_HOME", oldHome.c_str(), 1);
+    VellPrfClose();
+}
+
+// A log left by a process that died, damaged at one place: refused in words (nothing written to the
+// file or its log) where SQLite would drop committed changes after the damage without a word, read
+// as far as it goes where only its end is torn, as a power cut leaves it.
+TEST(Profile, ADamagedLogIsRefusedInWordsUnlessOnlyItsEndIsTorn) {
+    enum Spot { Header, FirstFrame, MiddleFrame, LastFrame };
+    struct Case {
+        const char* name;
+        Spot spot;
+        bool refused;
+    } cases[] = {
+        {"the log's header", Header, true},
+        {"its first frame", FirstFrame, true},
+        {"a frame in the middle", MiddleFrame, true},
+        {"its last frame (a torn end)", LastFrame, false},
+    };
+    const std::string oldHome = getenv("VELL_HOME");
+    constexpr int kWrites = 60; // each its own transaction
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtest::TempDir home;
+        const std::string profile = home.path() + "/profile.db", log = profile + "-wal";
+        setenv("VELL_HOME", home.path().c_str(), 1);
+        VellPrfClose(); // the peer alone has the file open: its log stays when it dies
+        int peer = vtest::startPeer({"prf-crash", "Logged", std::to_string(kWrites)});
+        ASSERT_GT(peer, 0);
+        ASSERT_EQ(vtest::waitPeer(peer), 128 + SIGKILL);
+        std::string bytes = fileBytes(log);
+        ASSERT_GT(bytes.size(), 32u);
+        const size_t page = (size_t(uint8_t(bytes[8])) << 24) | (size_t(uint8_t(bytes[9])) << 16) |
+                            (size_t(uint8_t(bytes[10])) << 8) | size_t(uint8_t(bytes[11]));
+        const size_t frame = 24 + page, frames = (bytes.size() - 32) / frame;
+        ASSERT_GE(frames, size_t(kWrites)) << "every write is a frame of the log";
+        size_t from = 0, length = page; // a frame's page, so that its header still says where it belongs
+        switch (c.spot) {
+        case Header: length = 32; break;
+        case FirstFrame: from = 32 + 24; break;
+        case MiddleFrame: from = 32 + (frames / 2) * frame + 24; break;
+        case LastFrame: from = 32 + (frames - 1) * frame + 24; break;
+        }
+        for (size_t i = 0; i < length; ++i) bytes[from + i] = char(0x5A ^ (i * 13));
+        putBytes(log, bytes);
+        const std::string file = fileBytes(profile);
+
+        char why[2048] = "";
+        const bool opened = VellPrfOpen(why, sizeof why);
+        EXPECT_EQ(!opened, c.refused) << why;
+        if (c.refused) {
+            std::string text = why;
+            for (const std::string& said : {log, std::string("damaged"), std::string("--restore-profile")})
+                EXPECT_NE(text.find(said), std::string::npos) << text;
+            EXPECT_FALSE(VellPrfWriteString("Logged", "k0", "over"));
+            VellPrfClose();
+            EXPECT_TRUE(fileBytes(profile) == file) << "the profile was written";
+            EXPECT_TRUE(fileBytes(log) == bytes) << "the log was folded into the profile or written";
+        } else {
+            // Every transaction but the torn last one reads back.
+            for (int i = 0; i + 1 < kWrites; ++i)
+                EXPECT_EQ(value("Logged", ("k" + std::to_string(i)).c_str()), "v" + std::to_string(i) + '\0') << i;
+            VellPrfClose();
+        }
+    }
     setenv("VELL_HOME", oldHome.c_str(), 1);
     VellPrfClose();
 }
