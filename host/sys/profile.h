@@ -35,6 +35,15 @@ BOOL VellPrfAppExists(const char* app);
 // (a folder's known paths, without one query per file); prefix "" gives every key of app in the
 // order written. FALSE when the profile cannot be read.
 BOOL VellPrfQueryPrefix(const char* app, const char* prefix, std::vector<std::pair<std::string, std::string>>* out);
+// Work that must reach the profile before anything that may refer to it is written (the object
+// model's handles given out before their records are written): fn runs, on the calling thread and
+// under the profile's lock, whenever VellPrfBeforeWrite is called. The writers of what may name a
+// handle call it first: a file's attributes (VellWriteAttribute), an object's saved state, every
+// request of the shell's service. NULL: none.
+void VellPrfSetBeforeWrite(void (*fn)());
+void VellPrfBeforeWrite();
+// Whether app has a key k with from <= k < below (keys compare as bytes), in one statement.
+BOOL VellPrfAnyKeyBetween(const char* app, const char* from, const char* below);
 
 // Opens the profile now (every other call opens it on first use) and has SQLite check every page
 // of it (its quick check). FALSE when it cannot be used or is damaged; text (may be NULL) then

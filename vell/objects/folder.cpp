@@ -1,5 +1,7 @@
 // File-system objects: data files, folders with their contents and populate, the desktop.
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -239,18 +241,21 @@ void refreshNames(VellFolder* folder, const std::vector<std::string>& names) {
     };
     std::vector<Entry> there;
     std::vector<VellObject*> present, gone;
+    // Each name looked at relative to the folder, not walked from the root again.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const std::string& name : names) {
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
         if (!name.compare(0, std::strlen(vellfs::STAGING_PREFIX), vellfs::STAGING_PREFIX)) continue;
         std::string path = prefix + name;
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0) {
+        if ((dirFd >= 0 ? ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) : ::lstat(path.c_str(), &st)) == 0) {
             there.push_back({name, st.st_mode});
         } else if (VellObject* o = awakeByPath(path)) {
             std::lock_guard lk(contents.mu);
             if (contents.has(o)) gone.push_back(o);
         }
     }
+    if (dirFd >= 0) ::close(dirFd);
     // The records of the names, a slice at a time under one read of the profile each: one query of
     // the whole folder's records would hold the profile (one connection behind one lock, which the
     // window thread needs too) for as long as the folder has records, one read per name would
@@ -274,7 +279,8 @@ void refreshNames(VellFolder* folder, const std::vector<std::string>& names) {
     }
     // A folder somebody looks at shows what joined by handle: the handles are made here rather than
     // on the window thread that puts the records in, a transaction per slice, so that the profile
-    // (one connection behind one lock) is never held from the window thread for long.
+    // (one connection behind one lock) is never held from the window thread for long; their
+    // records follow (allocateHandles, Write::Later).
     bool shown;
     {
         std::lock_guard lk(I(folder).mu);
@@ -285,10 +291,19 @@ void refreshNames(VellFolder* folder, const std::vector<std::string>& names) {
         std::vector<VellObject*> slice(present.begin() + long(from),
                                        present.begin() + long(std::min(present.size(), from + kSlice)));
         joinContents(folder, slice);
+        // Their records are written a moment later (Write::Later): the view shows them first.
         if (shown)
             for (VellObject* o : slice)
                 if (!I(o).handle.load(std::memory_order_acquire)) {
-                    o->vellQueryHandle(); // the slice's whole handle batch
+                    std::shared_ptr<HandleBatch> batch;
+                    {
+                        std::lock_guard lk(I(o).mu);
+                        batch = I(o).batch;
+                    }
+                    if (batch)
+                        assignBatch(*batch, true); // the slice's whole handle batch
+                    else
+                        o->vellQueryHandle();
                     break;
                 }
         folderChanged(folder, FOLDER_CONTENTS); // the view starts on what is in

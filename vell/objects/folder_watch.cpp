@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 // A batch is applied once its folders were quiet this long, or this long after its first event:
 // a burst becomes a few batches, a single file shows at once.
 constexpr auto kQuiet = std::chrono::milliseconds(5);
-constexpr auto kLongest = std::chrono::milliseconds(100);
+constexpr auto kLongest = std::chrono::milliseconds(25);
 // A folder the object model is changing is looked at again after this.
 constexpr auto kRetry = std::chrono::milliseconds(20);
 // A folder without a watch is read again this often.

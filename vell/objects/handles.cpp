@@ -1,8 +1,15 @@
 // The handle table in the profile: every handle's record (class, kind, where it lives), the index
 // from full paths to handles, and handle allocation.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "host/sys/profile.h"
@@ -44,11 +51,18 @@ std::string abstractApp(HOBJECT folder) { return "Vell:Abstract:" + hex(folder);
 // handle in hexadecimal.
 bool readRecord(HOBJECT h, Record* out) {
     if (!h) return false;
-    ULONG size = 0;
+    // One read into a buffer that holds the records of most paths; a longer one is read again at its
+    // size.
     std::string key = hex(h);
-    if (!VellPrfQuerySize(APP_HANDLES, key.c_str(), &size) || size < 5) return false;
-    std::vector<char> buf(size + 1, '\0');
+    std::vector<char> buf(1024, '\0');
+    ULONG size = ULONG(buf.size() - 1);
     if (!VellPrfQueryData(APP_HANDLES, key.c_str(), buf.data(), &size)) return false;
+    if (size == buf.size() - 1) {
+        if (!VellPrfQuerySize(APP_HANDLES, key.c_str(), &size)) return false;
+        buf.assign(size + 1, '\0');
+        if (!VellPrfQueryData(APP_HANDLES, key.c_str(), buf.data(), &size)) return false;
+    }
+    if (size < 5) return false;
     const char* p = buf.data();
     const char* end = buf.data() + size;
     std::string fields[3];
@@ -90,7 +104,99 @@ HOBJECT handleForPath(const std::string& path) {
     return h;
 }
 
-std::vector<HOBJECT> allocateHandles(const std::vector<Record>& records) {
+namespace {
+
+// Handles given out before their records are written (Write::Later): the records wait here for a
+// writer thread of their own, and are written before anything that may name them is written (the
+// profile's before-write work: a file's attributes, an object's saved state, a request of the
+// shell's service), so that nothing kept on disk names a handle whose record is not. The counter
+// is written at once: a crash loses the waiting records, never hands their numbers out twice.
+struct Later {
+    std::mutex mu; // guards the fields below; taken inside the profile's lock, never around it
+    std::condition_variable cv;
+    std::vector<std::pair<HOBJECT, Record>> records;
+    std::chrono::steady_clock::time_point first, last; // of the records waiting
+    std::thread writer;
+    bool stopping = false;
+    bool held = false; // holdLaterWriter
+};
+Later& later() {
+    static Later* l = new Later;
+    return *l;
+}
+std::atomic<bool> g_anyLater{false};
+
+// The writer: once the handles stopped coming for a moment (at most a second after the first),
+// so that a burst of new files shows before its records are written and the profile is not held
+// from the threads showing it meanwhile.
+constexpr auto kLaterQuiet = std::chrono::milliseconds(100);
+constexpr auto kLaterMost = std::chrono::seconds(1);
+
+void laterWriter() {
+    Later& l = later();
+    std::unique_lock lk(l.mu);
+    for (;;) {
+        l.cv.wait(lk, [&] { return l.stopping || (!l.records.empty() && !l.held); });
+        if (l.records.empty()) return; // stopping, nothing left
+        auto due = [&] { return std::min(l.last + kLaterQuiet, l.first + kLaterMost); };
+        while (!l.stopping && !l.records.empty() && (l.held || std::chrono::steady_clock::now() < due()))
+            l.cv.wait_until(lk, due());
+        lk.unlock();
+        writeLaterHandles();
+        lk.lock();
+    }
+}
+
+} // namespace
+
+void writeLaterHandles() {
+    if (!g_anyLater.load(std::memory_order_acquire)) return;
+    Later& l = later();
+    constexpr size_t kSlice = 256; // records per transaction: the profile is not held long
+    for (bool more = true; more;) {
+        // Taken under the profile's lock: a second caller waits here until the first committed, so
+        // that its writes come after these.
+        VellPrfTransact([&] {
+            std::vector<std::pair<HOBJECT, Record>> slice;
+            {
+                std::lock_guard lk(l.mu);
+                size_t n = std::min(kSlice, l.records.size());
+                slice.assign(std::make_move_iterator(l.records.begin()), std::make_move_iterator(l.records.begin() + long(n)));
+                l.records.erase(l.records.begin(), l.records.begin() + long(n));
+                more = !l.records.empty();
+                if (!more) g_anyLater.store(false, std::memory_order_release);
+            }
+            for (auto& [h, r] : slice) writeRecord(h, r); // a damaged profile takes nothing: no retry
+            return true;
+        });
+    }
+}
+
+void holdLaterWriter(bool hold) {
+    Later& l = later();
+    {
+        std::lock_guard lk(l.mu);
+        l.held = hold;
+    }
+    l.cv.notify_all();
+}
+
+void stopLaterHandles() {
+    Later& l = later();
+    std::thread writer;
+    {
+        std::lock_guard lk(l.mu);
+        l.stopping = true;
+        writer.swap(l.writer);
+    }
+    l.cv.notify_all();
+    if (writer.joinable()) writer.join();
+    writeLaterHandles();
+    std::lock_guard lk(l.mu);
+    l.stopping = false;
+}
+
+std::vector<HOBJECT> allocateHandles(const std::vector<Record>& records, Write when) {
     std::lock_guard lk(g_allocMu);
     std::vector<HOBJECT> out;
     // One transaction: the counter, every record and its index are written together or not at all,
@@ -101,14 +207,31 @@ std::vector<HOBJECT> allocateHandles(const std::vector<Record>& records) {
         ULONG size = sizeof next;
         if (!VellPrfQueryData(APP_HANDLES, "Next", &next, &size) || size != sizeof next || next < FIRST_HANDLE)
             next = FIRST_HANDLE;
+        // Never hand out a handle that still has a record (a profile edited by hand, a lost counter):
+        // one look at the batch's whole range, and one per handle only when something is there.
+        const bool clear = uint64_t(next) + records.size() <= 0xFFFFFFFFu &&
+                           !VellPrfAnyKeyBetween(APP_HANDLES, hex(next).c_str(), hex(HOBJECT(next + records.size())).c_str());
         for (const Record& r : records) {
-            // Never hand out a handle that still has a record (a profile edited by hand, a lost counter).
-            Record taken;
-            while (readRecord(next, &taken)) ++next;
-            if (!writeRecord(next, r)) return false;
+            ULONG taken = 0;
+            while (!clear && VellPrfQuerySize(APP_HANDLES, hex(next).c_str(), &taken)) ++next;
+            if (when == Write::Now && !writeRecord(next, r)) return false;
             out.push_back(next++);
         }
-        return VellPrfWriteData(APP_HANDLES, "Next", &next, sizeof next) != FALSE;
+        if (!VellPrfWriteData(APP_HANDLES, "Next", &next, sizeof next)) return false;
+        if (when == Write::Later) {
+            // Queued inside the counter's transaction, under the profile's lock: whoever runs the
+            // before-write work after it finds them.
+            Later& l = later();
+            std::lock_guard ll(l.mu);
+            auto now = std::chrono::steady_clock::now();
+            if (l.records.empty()) l.first = now;
+            l.last = now;
+            for (size_t i = 0; i < records.size(); ++i) l.records.emplace_back(out[i], records[i]);
+            g_anyLater.store(true, std::memory_order_release);
+            if (!l.writer.joinable() && !l.stopping) l.writer = std::thread(laterWriter);
+            l.cv.notify_one();
+        }
+        return true;
     });
     if (!ok) out.clear();
     return out;
@@ -121,6 +244,7 @@ HOBJECT allocateHandle(const Record& record) {
 
 void forgetHandle(HOBJECT h) {
     if (!h) return;
+    writeLaterHandles(); // its record may be waiting: written first, then removed with the rest
     Record r;
     if (readRecord(h, &r)) {
         if (r.kind == ObjectKind::FileSystem) {

@@ -27,7 +27,9 @@ struct HandleBatch {
     std::vector<std::string> paths;
     bool done = false;
 };
-void assignBatch(HandleBatch& batch);
+// Handles for every object of the batch still without one, in one transaction (Write::Later: see
+// allocateHandles).
+void assignBatch(HandleBatch& batch, bool writeLater = false);
 } // namespace vellmodel
 
 struct VellObject::Impl {
@@ -145,8 +147,15 @@ HOBJECT handleForPath(const std::string& path);
 // A new handle with its record, in one profile transaction; 0 when the profile refused it.
 HOBJECT allocateHandle(const Record& record);
 // Allocates one handle per record and writes the records, all in one profile transaction; the
-// handles in the order of records (none when the transaction failed).
-std::vector<HOBJECT> allocateHandles(const std::vector<Record>& records);
+// handles in the order of records (none when the transaction failed). Write::Later: the counter
+// only, now; the records by a writer thread soon after, and in any case before anything else is
+// written to the profile or to a file's attributes (for handles a view shows at once: a burst of
+// new files is not held up by two index writes each).
+enum class Write { Now, Later };
+std::vector<HOBJECT> allocateHandles(const std::vector<Record>& records, Write when = Write::Now);
+void writeLaterHandles(); // the records still waiting, now (the profile's before-write hook)
+void stopLaterHandles();  // writes them and ends the writer (the model's end)
+void holdLaterWriter(bool hold); // tests: the writer waits, so that the other writers' order shows
 void forgetHandle(HOBJECT h); // removes the record, the object's properties, state and ids
 
 // Model tables. All take the model lock themselves.

@@ -210,7 +210,7 @@ void saveAwakeBelow(const std::string& path) {
     }
 }
 
-void assignBatch(HandleBatch& batch) {
+void assignBatch(HandleBatch& batch, bool writeLater) {
     std::lock_guard bl(batch.mu);
     if (batch.done) return;
     batch.done = true;
@@ -233,7 +233,7 @@ void assignBatch(HandleBatch& batch) {
         }
     }
     batch.paths = {};
-    std::vector<HOBJECT> handles = allocateHandles(records);
+    std::vector<HOBJECT> handles = allocateHandles(records, writeLater ? Write::Later : Write::Now);
     for (size_t i = 0; i < objects.size(); ++i) {
         if (i < handles.size()) {
             bool free;
@@ -536,6 +536,7 @@ APIRET VellObjectModelInit(const char* home) {
         m.ending = false;
     }
     g_starts.fetch_add(1, std::memory_order_acq_rel);
+    VellPrfSetBeforeWrite(writeLaterHandles); // nothing is written before the handles it may name
     recoverMoves(); // before any object wakes at a path a crash left half changed
     startSaver();
     VellDesktop* d = wakeDesktop();
@@ -583,6 +584,7 @@ void VellObjectModelTerm() {
         if (!m.active) return;
     }
     stopFolderWatch(); // its thread works on objects: it ends before they go
+    stopLaterHandles(); // the records of handles it gave out, written
     if (!endHolds(m)) {
         // Freeing the objects under that thread would crash it: end as a process that exits does.
         std::fprintf(stderr, "vell: a thread still works on objects; they are saved and left in place\n");

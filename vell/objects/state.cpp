@@ -19,6 +19,7 @@ bool save(VellObject* o, const char* classKey, ULONG key, const void* data, ULON
     if (!classKey || !*classKey) return false;
     HOBJECT h = o->vellQueryHandle();
     if (!h) return false;
+    VellPrfBeforeWrite(); // a state may name other objects' handles: their records go first
     return VellPrfWriteData(stateApp(h).c_str(), stateKey(classKey, key).c_str(), data ? data : "", size);
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <strings.h>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -57,7 +58,7 @@ struct FolderView {
     HWND status = 0;
     std::atomic<ULONG> pending{0};
     unsigned long serial = 0; // opening order
-    std::map<VellObject*, VellRecordCore*> shown; // window thread only
+    std::unordered_map<VellObject*, VellRecordCore*> shown; // window thread only
     // Reading the folder on the worker: reading from its start until the window thread heard the
     // end (VM_FOLDERVIEW_POPULATED); workerRunning until the worker's last step.
     std::thread worker;
@@ -136,14 +137,22 @@ void syncContents(FolderView& v) {
         for (VellObject* o = v.folder->vellQueryContent(nullptr); o; o = v.folder->vellQueryContent(o)) now.push_back(o);
         v.folder->vellReleaseObjectMutexSem();
     }
-    std::unordered_set<VellObject*> present(now.begin(), now.end());
-    for (auto it = v.shown.begin(); it != v.shown.end();) {
-        if (present.count(it->first)) {
-            ++it;
-            continue;
+    // Records of objects gone leave in one removal; the members are looked through for them only when
+    // fewer of them are shown than records (objects keep coming in far more often than they go).
+    size_t stillShown = 0;
+    for (VellObject* o : now) stillShown += v.shown.count(o);
+    if (stillShown < v.shown.size()) {
+        std::unordered_set<VellObject*> present(now.begin(), now.end());
+        std::vector<VellObject*> gone;
+        for (auto it = v.shown.begin(); it != v.shown.end();) {
+            if (present.count(it->first)) {
+                ++it;
+                continue;
+            }
+            gone.push_back(it->first);
+            it = v.shown.erase(it);
         }
-        it->first->vellCnrRemoveObject(v.client);
-        it = v.shown.erase(it);
+        VellObject::vellCnrRemoveObjects(v.client, gone.data(), ULONG(gone.size()));
     }
     // New records go in a slice at a time, each slice as one insertion (one look-up of their
     // records, one layout), until the batch time is used.
@@ -243,7 +252,12 @@ void applySettings(FolderView& v) {
 
 void tearDown(FolderView& v) {
     stopReading(v);
-    for (auto& [o, r] : v.shown) o->vellCnrRemoveObject(v.client);
+    // One removal for all: record by record, each removal closed the gap behind it (a 10,000-record
+    // view took seconds to close).
+    std::vector<VellObject*> all;
+    all.reserve(v.shown.size());
+    for (auto& [o, r] : v.shown) all.push_back(o);
+    VellObject::vellCnrRemoveObjects(v.client, all.data(), ULONG(all.size()));
     v.shown.clear();
     v.folder->vellDeleteFromObjUseList(&v.item.use);
     std::lock_guard lk(g_mu);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/shell/protocol.h"
+#include "host/sys/profile.h"
 #include "vell/shell/bus.h"
 #include "vell/shell/guarded.h"
 #include "vell/shell/requests.h"
@@ -214,6 +215,9 @@ DBusMessage* carryOut(DBusMessage* call) {
         return dbus_message_new_error_printf(call, DBUS_ERROR_INVALID_ARGS, "%s takes (%s), not (%s)",
                                              entry->method->name, entry->method->in,
                                              dbus_message_get_signature(call));
+    // A request may name, or hand out, handles whose records wait (allocateHandles, Write::Later):
+    // they are written first.
+    VellPrfBeforeWrite();
     DBusMessage* answer = nullptr;
     std::string why;
     std::vector<std::string> args = strings(call);

@@ -31,6 +31,9 @@ sqlite3* g_db = nullptr;
 std::unordered_map<const char*, sqlite3_stmt*> g_statements; // by the address of their SQL text
 std::string g_openError;
 int g_transactionDepth = 0;
+void (*g_beforeWrite)() = nullptr;
+thread_local bool t_inBeforeWrite = false; // it does not run itself again
+
 // Set when SQLite first says the file is damaged (at the start's check or on any statement later):
 // from then on nothing is written to it, and every call that would write fails.
 std::string g_damage;
@@ -203,6 +206,7 @@ const char* const SQL_WRITE = "INSERT INTO profile (app, key, value) VALUES (?1,
 const char* const SQL_PREFIX = "SELECT key, value FROM profile WHERE app = ?1 AND key >= ?2 AND key < ?3 ORDER BY key";
 const char* const SQL_ALL_OF_APP = "SELECT key, value FROM profile WHERE app = ?1 ORDER BY rowid";
 const char* const SQL_APP_EXISTS = "SELECT 1 FROM profile WHERE app = ?1 LIMIT 1";
+const char* const SQL_KEY_BETWEEN = "SELECT 1 FROM profile WHERE app = ?1 AND key >= ?2 AND key < ?3 LIMIT 1";
 const char* const SQL_BEGIN = "BEGIN IMMEDIATE";
 const char* const SQL_COMMIT = "COMMIT";
 const char* const SQL_ROLLBACK = "ROLLBACK";
@@ -437,6 +441,19 @@ BOOL VellPrfQueryNames(const char* app, void* buffer, ULONG* size) {
     return copyOut(readNames(app), buffer, size);
 }
 
+void VellPrfSetBeforeWrite(void (*fn)()) {
+    std::lock_guard lk(g_lock);
+    g_beforeWrite = fn;
+}
+
+void VellPrfBeforeWrite() {
+    std::lock_guard lk(g_lock);
+    if (!g_beforeWrite || t_inBeforeWrite) return;
+    t_inBeforeWrite = true;
+    g_beforeWrite();
+    t_inBeforeWrite = false;
+}
+
 BOOL VellPrfWriteData(const char* app, const char* key, const void* data, ULONG size) {
     // An empty name would end a name list early; such names are refused.
     if (!validName(app) || (key && !*key) || size > 0x7FFFFFFFu) return FALSE;
@@ -473,6 +490,12 @@ BOOL VellPrfAppExists(const char* app) {
     if (!app) return FALSE;
     std::lock_guard lk(g_lock);
     return Statement(SQL_APP_EXISTS).text(app).row();
+}
+
+BOOL VellPrfAnyKeyBetween(const char* app, const char* from, const char* below) {
+    if (!app || !from || !below) return FALSE;
+    std::lock_guard lk(g_lock);
+    return Statement(SQL_KEY_BETWEEN).text(app).text(from).text(below).row();
 }
 
 BOOL VellPrfQueryPrefix(const char* app, const char* prefix, std::vector<std::pair<std::string, std::string>>* out) {

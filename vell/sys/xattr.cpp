@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/errors.h"
+#include "host/sys/profile.h"
 #include "vell/sys/path_errors.h"
 
 namespace {
@@ -76,6 +77,7 @@ APIRET VellReadAttribute(const char* path, const char* name, void* buffer, ULONG
 APIRET VellWriteAttribute(const char* path, const char* name, const void* data, ULONG size) {
     std::string full;
     if (!path || (!data && size) || !fullName(name, &full)) return VELLERR_INVALID_PARAMETER;
+    VellPrfBeforeWrite(); // what an attribute names must be in the profile first
     if (setxattr(path, full.c_str(), data ? data : "", size, 0) != 0) {
         if (errno == E2BIG || errno == ENOSPC || errno == ERANGE) return VELLERR_ATTR_TOO_LARGE;
         return fromErrno(errno, path);

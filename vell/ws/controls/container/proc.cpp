@@ -287,8 +287,11 @@ MRESULT sortRecords(Cnr& c, VellRecordCompare cmp, void* user) {
     order.reserve(c.recs.size());
     for (size_t i = 0; i < c.recs.size(); ++i)
         order.push_back(c.recs.at(i));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](VellRecordCore* a, VellRecordCore* b) { return cmp(a, b, user) < 0; });
+    auto less = [&](VellRecordCore* a, VellRecordCore* b) { return cmp(a, b, user) < 0; };
+    // Already in order (records that came in at their place, a view sorted again after a fill step):
+    // nothing to lay out or paint again.
+    if (std::is_sorted(order.begin(), order.end(), less)) return TRUE;
+    std::stable_sort(order.begin(), order.end(), less);
     if (c.view) c.view->records()->aboutToReorder();
     c.recs.reorder(std::move(order));
     if (c.view) c.view->records()->reordered();
