@@ -34,8 +34,11 @@ const char* VellHomeDir() {
     static std::mutex lock;
     static auto* seen = new std::set<std::string>;
     std::string dir = chooseHome();
+    std::lock_guard lk(lock);
+    auto known = seen->find(dir);
+    if (known != seen->end()) return known->c_str();
+    // Made the first time it is the answer, not at every call (a populate asks once per object).
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    std::lock_guard lk(lock);
     return seen->insert(std::move(dir)).first->c_str();
 }
