@@ -3,7 +3,7 @@
 // views of it join the misc group.
 #include "host/ws/container.h"
 #include "host/ws/dragdrop.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/hooks.h"
 
 namespace {

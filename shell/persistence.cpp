@@ -6,7 +6,7 @@
 #include "host/objects/class.h"
 #include "host/sys/profile.h"
 #include "host/sys/xattr.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/group_save_format.h"
 #include "shell/hooks.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/library.h"
 #include "view/group_view.h"
 #include "view/handle_table.h"
