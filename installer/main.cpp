@@ -1,7 +1,5 @@
 // vantrelinst: installs the Vantrel class library into the running shell, or removes it again.
 // Without arguments it shows its dialog; headless.h describes the command line.
-#include <QApplication>
-#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,9 +31,9 @@ int main(int argc, char** argv) {
                      vantrelinst::kUsage);
         return 1;
     }
-    QApplication app(argc, argv); // before the queue, so the dialog's windows get their widgets
-    // The class's icon from the icon theme, where the install puts it.
-    app.setWindowIcon(QIcon::fromTheme(QStringLiteral("io.vell.Vantrel")));
+    // Before the queue, so the dialog's windows get their widgets; the class's icon from the icon
+    // theme, where the install puts it.
+    VellCreateApplication(argc, argv, "io.vell.Vantrel");
     HAB hab = VellInitialize(0);
     HMQ hmq = VellCreateMsgQueue(hab, 0);
     vantrelinst::Startup startup = vantrelinst::FindDefaultFolder();
@@ -45,5 +43,6 @@ int main(int argc, char** argv) {
     VellDestroyMsgQueue(hmq);
     VellTerminate(hab);
     vantrelinst::FreeLoadedLibraries();
+    VellDestroyApplication();
     return 0;
 }

@@ -1,7 +1,7 @@
 // The folder lock: one recursive mutex per folder, and the hand-over of the pending notifications
 // at the outermost release outside a change batch.
 #include "host/ws/queue.h"
-#include "model/model.h"
+#include "model/support.h"
 
 namespace {
 const char* const LOC_RELEASE = "Vantrel: exReleaseObjectMutexSem";

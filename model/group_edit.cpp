@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/model.h"
+#include "model/support.h"
 
 namespace {
 const char* const LOC_ADD = "Vantrel: exAddGroupAfter";

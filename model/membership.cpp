@@ -1,6 +1,6 @@
 // Group membership: objects and handles in and out of groups, which groups hold an object, and the
 // misc group.
-#include "model/model.h"
+#include "model/support.h"
 
 namespace {
 const char* const LOC_ADD = "Vantrel: exAddObjectToGroup";

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "host/ws/queue.h"
-#include "model/model.h"
+#include "model/support.h"
 
 namespace {
 const char* const LOC_NOTIFY = "Vantrel: exNotifyOpenViews";

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/sys/profile.h"
-#include "model/model.h"
+#include "model/support.h"
 
 namespace {
 const char* const PROFILE_APP = "ExVantrel";

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/model.h"
+#include "model/support.h"
 
 namespace {
 const char* const LOC_SORT_GROUPS = "Vantrel: exSortGroups";

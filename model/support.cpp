@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/model.h"
+#include "model/support.h"
 
 namespace exmodel {
 

@@ -1,6 +1,6 @@
 // Walks, counts and membership tests of the group list and of a group's members. A walk holds the
 // folder lock from its begin method to its end method.
-#include "model/model.h"
+#include "model/support.h"
 
 ExListEnum* ExGroupModel::exGroupListBeginEnum() {
     ExFolderFrame g(this);

@@ -1,6 +1,6 @@
 // Content tracking: every object that joins the folder belongs to a group (the misc group unless
 // someone placed it) and stays awake; an object that leaves is taken out of every group.
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/ex_vantrel.h"
 #include "shell/library.h"
 #include "shell/keep_awake.h"

@@ -1,9 +1,10 @@
 // Objects dragged over and dropped on the folder outside its Group Views (those go to the view's
 // drop routine first, view/folder_hooks.cpp): drops on the folder's icon or into the host's own
 // views of it join the misc group.
+#include "host/objects/records.h"
 #include "host/ws/container.h"
 #include "host/ws/dragdrop.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/hooks.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "host/sys/profile.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/ex_vantrel.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/sys/shm.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/group_content_format.h"
 #include "shell/setup.h"
 

@@ -9,6 +9,10 @@
 // Addresses are absolute 32-bit addresses of the block as the reader maps it (base), which the
 // host's named shared memory makes the same in every process.
 // The block's size is the asker's choice and is not trusted: nothing is ever written past it.
+// The reader (vantrel-groups, the installer) trusts nothing in the block either: it follows no
+// address it has not checked against the block, so a damaged block is refused with a reason.
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "host/types.h"
@@ -26,3 +30,19 @@ ULONG ExGroupContentLength(const std::vector<ExContentGroup>& groups);
 // small for the answer gets the length alone, so the asker can retry with a larger one. TRUE when
 // everything asked for was written.
 BOOL ExWriteGroupContent(BYTE* block, ULONG size, ULONG base, BOOL whole, const std::vector<ExContentGroup>& groups);
+
+// --- the reader ------------------------------------------------------------------------------------
+
+struct ExReadGroup {
+    std::string title;
+    std::vector<HOBJECT> members;
+};
+
+// L at offset 0 (0 when the block is shorter than 4 bytes).
+ULONG ExGroupContentBlockLength(const BYTE* block, size_t size);
+
+// Reads the groups of a block of size bytes mapped at base. Every address is checked against the
+// block before it is followed (in 64 bits, so counts and addresses near 2^32 cannot wrap around
+// into it): a damaged block gives FALSE and the reason in why, never a read outside it.
+bool ExReadGroupContent(const BYTE* block, size_t size, ULONG base, std::vector<ExReadGroup>* out,
+                        std::string* why);

@@ -1,5 +1,5 @@
 // The stored forms of a folder's groups: the walk over group save data (safe against damaged
-// input), the record writer, and the save record.
+// input), the record writer, the attribute's value, and the save record.
 #include "shell/group_save_format.h"
 
 #include <cstring>
@@ -24,6 +24,16 @@ BYTE* ExPutRecordTitle(BYTE* p, const char* title) {
     size_t n = std::strlen(title) + 1;
     std::memcpy(p, title, n);
     return p + n;
+}
+
+void ExPutAttrValue(BYTE* value, const void* data, ULONG length) {
+    std::memcpy(ExPutLong(value, EX_ATTR_TYPE_RAW | length << 16), data, length);
+}
+
+const BYTE* ExAttrData(const BYTE* value, ULONG size, ULONG* length) {
+    if (size <= EX_ATTR_TYPE_AND_LENGTH) return nullptr;
+    *length = size - EX_ATTR_TYPE_AND_LENGTH;
+    return value + EX_ATTR_TYPE_AND_LENGTH;
 }
 
 uint64_t ExSaveFingerprint(const void* data, ULONG length) {

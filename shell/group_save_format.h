@@ -96,11 +96,14 @@ constexpr ULONG EX_ATTR_TYPE_RAW = 0xFFFE;
 // The length word is 16 bits and the reader's buffer 64 KB: the data must stay below this.
 constexpr ULONG EX_ATTR_MAX_DATA = 65532;
 
-// Writes the type and length words for length bytes of data (below EX_ATTR_MAX_DATA); returns
-// where the data goes.
-inline BYTE* ExPutAttrTypeAndLength(BYTE* value, ULONG length) {
-    return ExPutLong(value, EX_ATTR_TYPE_RAW | length << 16);
-}
+// The size of the value for length bytes of data.
+inline ULONG ExAttrValueSize(ULONG length) { return EX_ATTR_TYPE_AND_LENGTH + length; }
+// Writes the value for length bytes of data (below EX_ATTR_MAX_DATA) into value, which holds
+// ExAttrValueSize(length) bytes: the type and length words, then the data.
+void ExPutAttrValue(BYTE* value, const void* data, ULONG length);
+// The data in a value of size bytes, and its length in *length; NULL when the value holds none
+// (4 bytes or less). Neither word is looked at.
+const BYTE* ExAttrData(const BYTE* value, ULONG size, ULONG* length);
 
 // --- the save record -------------------------------------------------------------------------------
 

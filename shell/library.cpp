@@ -8,7 +8,7 @@
 #include "host/ws/pointer.h"
 #include "host/ws/queue.h"
 #include "host/ws/resource.h"
-#include "model/model.h"
+#include "model/support.h"
 
 ExLibraryState exLib = {};
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "host/ws/window.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/ex_vantrel.h"
 #include "shell/library.h"
 

@@ -6,7 +6,7 @@
 #include "host/objects/class.h"
 #include "host/sys/profile.h"
 #include "host/sys/xattr.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/group_save_format.h"
 #include "shell/hooks.h"
 
@@ -113,9 +113,9 @@ void* readAttribute(ExVantrel* folder, const char* path, ULONG* length) {
     auto* block = static_cast<BYTE*>(folder->vellAllocMem(BUFFER, nullptr));
     if (!block) return nullptr;
     ULONG size = BUFFER;
-    if (VellReadAttribute(path, EX_ATTR_NAME, block, &size) == VELL_OK && size > EX_ATTR_TYPE_AND_LENGTH) {
-        *length = size - EX_ATTR_TYPE_AND_LENGTH;
-        std::memmove(block, block + EX_ATTR_TYPE_AND_LENGTH, *length);
+    const BYTE* data;
+    if (VellReadAttribute(path, EX_ATTR_NAME, block, &size) == VELL_OK && (data = ExAttrData(block, size, length))) {
+        std::memmove(block, data, *length);
         return block;
     }
     folder->vellFreeMem(block);
@@ -125,10 +125,10 @@ void* readAttribute(ExVantrel* folder, const char* path, ULONG* length) {
 // Writes the save data as the attribute value; the host's return code.
 APIRET writeAttribute(ExVantrel* folder, const char* path, const void* data, ULONG length) {
     if (length >= EX_ATTR_MAX_DATA) return VELLERR_ATTR_TOO_LARGE;
-    auto* value = static_cast<BYTE*>(folder->vellAllocMem(EX_ATTR_TYPE_AND_LENGTH + length, nullptr));
+    auto* value = static_cast<BYTE*>(folder->vellAllocMem(ExAttrValueSize(length), nullptr));
     if (!value) return VELLERR_NO_MEMORY;
-    std::memcpy(ExPutAttrTypeAndLength(value, length), data, length);
-    APIRET rc = VellWriteAttribute(path, EX_ATTR_NAME, value, EX_ATTR_TYPE_AND_LENGTH + length);
+    ExPutAttrValue(value, data, length);
+    APIRET rc = VellWriteAttribute(path, EX_ATTR_NAME, value, ExAttrValueSize(length));
     folder->vellFreeMem(value);
     return rc;
 }

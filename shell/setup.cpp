@@ -8,7 +8,7 @@
 
 #include "host/objects/setup.h"
 #include "host/objects/setup_report.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/hooks.h"
 #include "shell/setup.h"
 #include "shell/setup_values.h"

@@ -4,7 +4,7 @@
 #include "host/sys/profile.h"
 #include "host/sys/thread.h"
 #include "host/ws/queue.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/hooks.h"
 
 namespace {

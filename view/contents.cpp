@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/library.h"
 #include "view/group_view.h"
 #include "view/handle_table.h"
@@ -99,6 +99,87 @@ bool samePath(ExVantrel* folder, VellFolder* other) {
            std::strcmp(a, b) == 0;
 }
 
+// The fill's first step: the group's members in order. They are copied while the group is walked
+// (the walk holds the folder's lock, so it is not spread over turns of the loop); a copy into one
+// array costs little per member.
+void copyMembers(ExVantrel* folder, Group* group, std::vector<HOBJECT>* members) {
+    members->reserve(folder->exGroupObjectListCount(group));
+    if (ExListEnum* e = folder->exGroupObjectListBeginEnum(group)) {
+        HOBJECT h = 0;
+        while (folder->exGroupObjectListNext(group, e, &h)) members->push_back(h);
+        folder->exGroupObjectListEndEnum(group, e);
+    }
+}
+
+// What resolveSlice works in, kept from slice to slice so that a slice allocates nothing.
+struct SliceScratch {
+    std::vector<VellObject*> found;
+    std::vector<HOBJECT> byHandle;  // members of the slice the index does not name
+    std::vector<size_t> byHandleAt; // their places in the slice
+    std::vector<VellObject*> woken;
+    std::vector<HOBJECT> shown;
+    std::vector<VellRecordCore*> records;
+};
+
+// The fill's step between two looks at the clock: the objects of members [next, end) that are in
+// the folder go to the end of batch, in order. The folder's awake contents are at home here by
+// definition; the others are looked up together, then checked for their home one by one. A member
+// that names no object (counted in *missing) or one that moved away leaves the group.
+void resolveSlice(ExVantrel* folder, Group* group, const ContentIndex& index, const std::vector<HOBJECT>& members,
+                  size_t next, size_t end, SliceScratch& s, std::vector<VellObject*>* batch, ULONG* missing) {
+    s.found.assign(end - next, nullptr);
+    s.byHandle.clear();
+    s.byHandleAt.clear();
+    for (size_t i = next; i < end; ++i) {
+        if (VellObject* o = index.byHandle.find(members[i])) {
+            s.found[i - next] = o;
+        } else {
+            s.byHandle.push_back(members[i]);
+            s.byHandleAt.push_back(i - next);
+        }
+    }
+    s.woken.assign(s.byHandle.size(), nullptr);
+    VellQueryObjects(s.byHandle.data(), ULONG(s.byHandle.size()), s.woken.data());
+    for (size_t k = 0; k < s.byHandle.size(); ++k) {
+        VellObject* object = s.woken[k];
+        if (!object) {
+            ++*missing;
+            folder->exRemoveObjectHandleFromGroup(s.byHandle[k], group);
+            continue;
+        }
+        VellFolder* home = object->vellQueryFolder();
+        if (home != folder && !(home && samePath(folder, home))) {
+            // Moved away: the group no longer holds it.
+            folder->exRemoveObjectHandleFromGroup(s.byHandle[k], group);
+            continue;
+        }
+        s.found[s.byHandleAt[k]] = object;
+    }
+    s.shown.clear();
+    for (size_t k = 0; k < s.found.size(); ++k)
+        if (s.found[k]) {
+            batch->push_back(s.found[k]);
+            s.shown.push_back(members[next + k]);
+        }
+    // The records are made now (the first time, an icon asks the MIME database), so that their
+    // cost counts toward the pump interval instead of stalling the batch's insertion.
+    s.records.resize(s.shown.size());
+    VellQueryObjectRecords(s.shown.data(), ULONG(s.shown.size()), s.records.data());
+}
+
+// The fill's last step: members that named no object are reported once, with where they will turn
+// up if they still exist.
+void reportMissing(ExVantrel* folder, ULONG missing) {
+    if (missing == 0) return;
+    char notice[512];
+    Group* misc = folder->exQueryMiscGroup();
+    std::snprintf(notice, sizeof notice,
+                  "Unable to find %u object association(s).  These objects, if they still exist, will be "
+                  "found in the default group ('%s').",
+                  unsigned(missing), misc && misc->title ? misc->title : "");
+    ExAssertionReport("vellclsQueryObject", notice, __LINE__, FALSE);
+}
+
 } // namespace
 
 MRESULT ExInsertContentsRecord(ExVantrel*, HWND groupPane, HWND contentsPane, VellObject* object, Group* group) {
@@ -172,15 +253,8 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
         auto* memory = new FillMemory;
         g.holdTemp(memory, &freeFillMemory, nullptr);
         ULONG missing = 0;
-        // The members are copied while the group is walked (the walk holds the folder's lock, so it
-        // is not spread over turns of the loop); a copy into one array costs little per member.
         std::vector<HOBJECT>& members = memory->members;
-        members.reserve(folder->exGroupObjectListCount(group));
-        if (ExListEnum* e = folder->exGroupObjectListBeginEnum(group)) {
-            HOBJECT h = 0;
-            while (folder->exGroupObjectListNext(group, e, &h)) members.push_back(h);
-            folder->exGroupObjectListEndEnum(group, e);
-        }
+        copyMembers(folder, group, &members);
         ContentIndex& index = memory->index;
         index.byHandle.reserve(folder->vellQueryContentCount());
         ULONG departures = folder->exQueryDepartures();
@@ -196,12 +270,7 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
             ExInsertContentsRecords(folder, groupPane, contentsPane, batch.data(), ULONG(batch.size()), group);
             batch.clear();
         };
-        std::vector<VellObject*> found;
-        std::vector<HOBJECT> byHandle;  // members of the slice the index does not name
-        std::vector<size_t> byHandleAt; // their places in the slice
-        std::vector<VellObject*> woken;
-        std::vector<HOBJECT> shown;
-        std::vector<VellRecordCore*> records;
+        SliceScratch scratch;
         size_t next = 0;
         bool rebuilt = false; // the index was started again after an object left
         auto lastPump = std::chrono::steady_clock::time_point();
@@ -233,61 +302,14 @@ void ExFillContents(ExVantrel* folder, HWND frame, HWND groupPane, HWND contents
             }
             if (next == members.size()) break;
             size_t end = std::min(members.size(), next + RESOLVE_SLICE);
-            // The folder's awake contents are at home here by definition; the others are looked up
-            // together, then checked for their home one by one.
-            found.assign(end - next, nullptr);
-            byHandle.clear();
-            byHandleAt.clear();
-            for (size_t i = next; i < end; ++i) {
-                if (VellObject* o = index.byHandle.find(members[i])) {
-                    found[i - next] = o;
-                } else {
-                    byHandle.push_back(members[i]);
-                    byHandleAt.push_back(i - next);
-                }
-            }
-            woken.assign(byHandle.size(), nullptr);
-            VellQueryObjects(byHandle.data(), ULONG(byHandle.size()), woken.data());
-            for (size_t k = 0; k < byHandle.size(); ++k) {
-                VellObject* object = woken[k];
-                if (!object) {
-                    ++missing;
-                    folder->exRemoveObjectHandleFromGroup(byHandle[k], group);
-                    continue;
-                }
-                VellFolder* home = object->vellQueryFolder();
-                if (home != folder && !(home && samePath(folder, home))) {
-                    // Moved away: the group no longer holds it.
-                    folder->exRemoveObjectHandleFromGroup(byHandle[k], group);
-                    continue;
-                }
-                found[byHandleAt[k]] = object;
-            }
-            shown.clear();
-            for (size_t k = 0; k < found.size(); ++k)
-                if (found[k]) {
-                    batch.push_back(found[k]);
-                    shown.push_back(members[next + k]);
-                }
-            // The records are made now (the first time, an icon asks the MIME database), so that
-            // their cost counts toward the pump interval instead of stalling the batch's insertion.
-            records.resize(shown.size());
-            VellQueryObjectRecords(shown.data(), ULONG(shown.size()), records.data());
+            resolveSlice(folder, group, index, members, next, end, scratch, &batch, &missing);
             next = end;
         }
         // The last batch, unless the fill was cut short (its view or group gone).
         if (ExViewStateOf(frame) == view && ExDisplayedGroup(groupPane) == group) flush();
         if (ExViewStateOf(frame) == view) --view->busyCount;
         g.freeTemp();
-        if (missing > 0) {
-            char notice[512];
-            Group* misc = folder->exQueryMiscGroup();
-            std::snprintf(notice, sizeof notice,
-                          "Unable to find %u object association(s).  These objects, if they still exist, will be "
-                          "found in the default group ('%s').",
-                          unsigned(missing), misc && misc->title ? misc->title : "");
-            ExAssertionReport("vellclsQueryObject", notice, __LINE__, FALSE);
-        }
+        reportMissing(folder, missing);
         VellShowWindow(contentsPane, TRUE);
     });
 }

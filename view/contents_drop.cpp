@@ -2,7 +2,7 @@
 // dropped on a group record or into the contents pane, members reordered in the displayed group.
 // One change batch per drop, so open views hear of it once.
 #include "host/ws/dragdrop.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "view/group_view.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The Group View frame procedure: what the frame handles itself, what goes to the panes' handlers,
 // and what goes on to the procedure the frame had before (the host's handling of object views).
 #include "host/shell/views.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/library.h"
 #include "view/group_view.h"
 

@@ -9,6 +9,7 @@
 // group pane carries in-use emphasis.
 #include "foundation/ex_assert.h"
 #include "foundation/ex_guard.h"
+#include "host/objects/records.h"
 #include "host/ws/draw.h"
 #include "host/ws/ws.h"
 #include "resources/ids.h"

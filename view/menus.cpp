@@ -7,7 +7,7 @@
 
 #include "host/ws/menu.h"
 #include "host/ws/pointer.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/library.h"
 #include "view/group_view.h"
 

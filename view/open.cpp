@@ -5,7 +5,7 @@
 #include "host/sys/profile.h"
 #include "host/sys/version.h"
 #include "host/ws/menu.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/hooks.h"
 #include "shell/library.h"
 #include "view/group_view.h"

@@ -4,7 +4,7 @@
 
 #include "foundation/ex_assert.h"
 #include "host/ws/msgbox.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "shell/library.h"
 #include "view/group_view.h"
 

@@ -3,7 +3,7 @@
 // the host's pop-up menu for the folder, made once), and the initialisation of the view's menus.
 #include "host/shell/views.h"
 #include "host/ws/menu.h"
-#include "model/model.h"
+#include "model/support.h"
 #include "view/group_view.h"
 
 namespace {

@@ -6,4 +6,5 @@
 #include "host/objects/filesystem.h"
 #include "host/objects/model.h"
 #include "host/objects/object.h"
+#include "host/objects/records.h"
 #include "host/objects/setup.h"

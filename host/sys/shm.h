@@ -22,6 +22,13 @@ APIRET VellGetNamedSharedMem(void** base, const char* name, ULONG* size);
 // Unmaps the block in this process at its last release there; when that process created the
 // block, the name is removed too. VELLERR_INVALID_HANDLE for an address that is no block.
 APIRET VellFreeMem(void* base);
+// Creates a block as VellAllocSharedMem does, for another process to write an answer into (a
+// client's question to the shell); VellFreeMem releases it. Such a block must not outlive its
+// process: unless the program handles them itself, the ending signals (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT: Ctrl-C, a closed terminal, kill) remove the names of the live answer blocks and then end
+// the process. At most VELL_SHM_MAX_ANSWERS live at once; beyond, VELLERR_NO_MEMORY.
+constexpr ULONG VELL_SHM_MAX_ANSWERS = 8;
+APIRET VellAllocAnswerSharedMem(void** base, const char* name, ULONG size);
 // The POSIX shared-memory object of a name ("/vell." + name), for code that removes a block where
 // it cannot call the library (a signal handler, with shm_unlink).
 std::string VellSharedMemObjectName(const char* name);

@@ -7,10 +7,10 @@
 //
 // Records. A record starts with a VellRecordCore header; the bytes after it are the caller's.
 // Records come from VCM_ALLOCRECORD (the container owns and frees them) or from elsewhere: the host
-// shell's object records (VellQueryObjectRecord) are made once per object and may stand in several
-// containers at once. Emphasis is kept per container; the header's flRecordAttr shows a record's
-// emphasis in the container that allocated it (for a shared record, VCM_QUERYRECORDINFO fills it
-// for the container asked). A record is in a container at most once.
+// shell's object records (VellQueryObjectRecord, host/objects/records.h) are made once per object
+// and may stand in several containers at once. Emphasis is kept per container; the header's
+// flRecordAttr shows a record's emphasis in the container that allocated it (for a shared record,
+// VCM_QUERYRECORDINFO fills it for the container asked). A record is in a container at most once.
 #include "host/ws/types.h"
 
 // --- Records ---------------------------------------------------------------------------------------
@@ -302,20 +302,3 @@ struct VellOwnerItem {
     ULONG idItem;     // VCMA_TEXT or VCMA_ICON
     VellCnrDrawItemInfo* hItem;
 };
-
-// --- Host object records ------------------------------------------------------------------------------
-// The record of a host object (made on first use, one per object for the life of the process, text
-// the object's title). It may be inserted into any number of containers; never free it with
-// VCM_FREERECORD. NULL when there is no such object.
-VellRecordCore* VellQueryObjectRecord(HOBJECT object);
-// The records of count objects at once (one lock, one look at the profile's home): records[i] is
-// the record of objects[i], or NULL when there is no such object. Result: how many were found.
-ULONG VellQueryObjectRecords(const HOBJECT* objects, ULONG count, VellRecordCore** records);
-// The record-owner query: the object a record stands for, or 0 for records of other kinds.
-HOBJECT VellQueryRecordObject(const VellRecordCore* record);
-// The same for count records at once (one lock): objects[i] is the object of records[i], or 0.
-// Result: how many records were of an object.
-ULONG VellQueryRecordObjects(VellRecordCore* const* records, ULONG count, HOBJECT* objects);
-// Reads the object's title into its record again (after a rename); on the GUI thread, then
-// VCM_INVALIDATERECORD in the containers that show it. FALSE when the object has no record.
-BOOL VellRefreshObjectRecord(HOBJECT object);

@@ -14,6 +14,14 @@ typedef uint32_t HMQ; // a thread's message queue, 0 = none
 HAB VellInitialize(ULONG options);
 BOOL VellTerminate(HAB hab);
 
+// For a program of the host's windows on a display (the installer's dialog), which touches no Qt of
+// its own: makes the process's application on the calling thread, which becomes the window
+// thread, from main's argc and argv (both must live as long as the application), with the icon
+// theme's icon iconName (NULL for none) on its windows. Call it before VellCreateMsgQueue (see
+// there). FALSE when the process has an application already. VellDestroyApplication ends it.
+BOOL VellCreateApplication(int& argc, char** argv, const char* iconName);
+void VellDestroyApplication();
+
 // Creates the calling thread's message queue. size: suggested number of posted messages (0 = the
 // default); the queue grows as needed. 0 when the thread has one already (VWSERR_QUEUE_EXISTS). On
 // the Qt GUI thread, make the QApplication first: a queue made before it never hears from the Qt

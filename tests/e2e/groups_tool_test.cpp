@@ -1,5 +1,11 @@
 // vantrel-groups as a user runs it, and its reader fed damaged blocks.
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -81,6 +87,45 @@ TEST(GroupsToolWithoutShell, SaysThereIsNoShell) {
     EXPECT_EQ(r.out, "");
 }
 
+// The names in /dev/shm that start with prefix.
+std::vector<std::string> shmObjects(const std::string& prefix) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir("/dev/shm")) {
+        while (dirent* e = readdir(d))
+            if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) out.push_back(e->d_name);
+        closedir(d);
+    }
+    return out;
+}
+
+// A signal that ends vantrel-groups while its question waits for the shell (stopped here, so the
+// question stalls) leaves none of its blocks behind, and the tool still ends as the signal says.
+TEST_F(VantrelShell, GroupsToolLeavesNoBlockWhenASignalEndsIt) {
+    const std::string program = std::string(VANTREL_BUILD_DIR) + "/bin/vantrel-groups";
+    for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signo));
+        ASSERT_EQ(kill(session.shellPid(), SIGSTOP), 0);
+        pid_t tool = fork();
+        if (tool == 0) {
+            execl(program.c_str(), program.c_str(), "<VANTREL>", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::string prefix = "vell.vantrel-groups." + std::to_string(tool) + ".";
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (shmObjects(prefix).empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        bool made = !shmObjects(prefix).empty();
+        kill(tool, signo);
+        int st = 0;
+        waitpid(tool, &st, 0);
+        kill(session.shellPid(), SIGCONT);
+        ASSERT_TRUE(made) << "the tool made no block";
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == signo) << "status " << st;
+        EXPECT_EQ(shmObjects(prefix), std::vector<std::string>{});
+    }
+    EXPECT_EQ(groups().size(), 1u) << "the shell answers again";
+}
+
 // A block as a folder writes it, at address base, with the fields open to damage.
 struct BlockBuilder {
     static constexpr uint32_t base = 0x30000000;
@@ -108,7 +153,7 @@ TEST(GroupBlockReader, ReadsTheExample) {
     auto b = BlockBuilder::example();
     std::vector<Group> groups;
     std::string why;
-    ASSERT_TRUE(vantrel::groups::readGroupBlock(b.bytes.data(), b.bytes.size(), b.base, &groups, &why))
+    ASSERT_TRUE(ExReadGroupContent(b.bytes.data(), b.bytes.size(), b.base, &groups, &why))
         << why;
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].title, "Other");
@@ -143,7 +188,7 @@ TEST(GroupBlockReader, RefusesDamagedBlocksWithoutReadingPastThem) {
         c.damage(b);
         std::vector<Group> groups;
         std::string why;
-        EXPECT_FALSE(vantrel::groups::readGroupBlock(b.bytes.data(), b.bytes.size(), b.base, &groups, &why))
+        EXPECT_FALSE(ExReadGroupContent(b.bytes.data(), b.bytes.size(), b.base, &groups, &why))
             << c.what;
         EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
     }

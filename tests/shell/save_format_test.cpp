@@ -1,4 +1,5 @@
-// The walk over group save data: whole records, damaged records, over-long titles. (Its fuzz corpus
+// The walk over group save data: whole records, damaged records, over-long titles; the attribute's
+// value around the data. (The walk's fuzz corpus
 // is replayed by restore_fuzzer_corpus_tests, tests/shell/fuzz.)
 #include <gtest/gtest.h>
 
@@ -97,6 +98,40 @@ TEST(SaveFormat, OverLongTitlesAreCut) {
     EXPECT_EQ(w.members[0], (std::vector<HOBJECT>{0x5}));
     EXPECT_EQ(w.titles[1], umlauts.substr(0, 46));
     EXPECT_EQ(w.titles[2], "Next");
+}
+
+// The value is the type word 0xFFFE, the data's 16-bit length, then the data; the reader takes all
+// that follows the 4 bytes, whatever the words say.
+TEST(SaveFormat, AttributeValueCarriesTheData) {
+    Bytes data = record(1, {0x12345678}, "Other") + record(0, {}, "Games");
+    Bytes value(ExAttrValueSize(ULONG(data.size())));
+    ExPutAttrValue(value.data(), data.data(), ULONG(data.size()));
+    ASSERT_EQ(value.size(), data.size() + 4);
+    EXPECT_EQ(ExGetLong(value.data()), 0xFFFEu | ULONG(data.size()) << 16);
+    EXPECT_EQ(Bytes(value.begin() + 4, value.end()), data);
+
+    struct Case {
+        const char* name;
+        Bytes value;
+        Bytes data; // empty: the value holds none
+    } cases[] = {
+        {"as written", value, data},
+        {"other words", Bytes{0, 0, 0, 0, 7}, Bytes{7}},
+        {"the words alone", Bytes{0xFE, 0xFF, 0, 0}, {}},
+        {"shorter than the words", Bytes{0xFE, 0xFF}, {}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ULONG length = 0;
+        const BYTE* at = ExAttrData(c.value.data(), ULONG(c.value.size()), &length);
+        if (c.data.empty()) {
+            EXPECT_EQ(at, nullptr);
+        } else {
+            ASSERT_NE(at, nullptr);
+            EXPECT_EQ(Bytes(at, at + length), c.data);
+        }
+    }
 }
 
 } // namespace

@@ -26,7 +26,8 @@ class Block {
     explicit Block(uint32_t size) : size_(size) {
         static int serial = 0;
         name_ = "vantrel-groups." + std::to_string(::getpid()) + "." + std::to_string(++serial);
-        APIRET rc = VellAllocSharedMem(&base_, name_.c_str(), size);
+        // An answer block: a signal that ends the tool while it waits removes it too.
+        APIRET rc = VellAllocAnswerSharedMem(&base_, name_.c_str(), size);
         if (rc != VELL_OK) {
             base_ = nullptr;
             throw Failure{"cannot make a shared memory block of " + std::to_string(size) + " bytes (error " +
@@ -77,7 +78,7 @@ std::vector<Group> readGroups(const std::string& object) {
     {
         Block probe(4);
         ask(object, "QUERYGROUPCONTENTLENGTH", probe);
-        length = checkedLength(object, blockLength(probe.bytes(), probe.size()));
+        length = checkedLength(object, ExGroupContentBlockLength(probe.bytes(), probe.size()));
     }
     // The list may grow between two questions; a folder then writes only the length it needs,
     // and the next try asks with that length and more room to spare.
@@ -85,7 +86,7 @@ std::vector<Group> readGroups(const std::string& object) {
     for (int attempt = 0; attempt < kTries; ++attempt) {
         Block block(uint32_t(std::min<uint64_t>(length + room, kLargestBlock)));
         ask(object, "QUERYGROUPCONTENT", block);
-        uint32_t written = checkedLength(object, blockLength(block.bytes(), block.size()));
+        uint32_t written = checkedLength(object, ExGroupContentBlockLength(block.bytes(), block.size()));
         if (written > block.size()) {
             length = written;
             room = std::max<uint64_t>(room * 4, written / 4);
@@ -93,7 +94,7 @@ std::vector<Group> readGroups(const std::string& object) {
         }
         std::vector<Group> groups;
         std::string why;
-        if (!readGroupBlock(block.bytes(), block.size(), block.address(), &groups, &why))
+        if (!ExReadGroupContent(block.bytes(), block.size(), block.address(), &groups, &why))
             throw Failure{"the group list of " + object + " is damaged: " + why};
         return groups;
     }

@@ -310,31 +310,26 @@ void leaveFolderAfterPins(VellObject* obj) {
 
 namespace {
 VellObject* wakeFromRecord(HOBJECT h, const Record& r);
+
+// wake and wakeAt: path (NULL for wake) is where the caller found the object, and wins over a
+// record that names no file there.
+VellObject* wakeHandle(HOBJECT h, const std::string* path) {
+    if (!h || !active()) return nullptr;
+    if (VellObject* o = awakeByHandle(h)) {
+        waitReady(o);
+        touch(o);
+        return o;
+    }
+    Record r;
+    bool recorded = readRecord(h, &r);
+    if (path && (!recorded || r.kind != ObjectKind::FileSystem || r.path != *path)) return objectForPath(*path);
+    return recorded ? wakeFromRecord(h, r) : nullptr;
+}
 } // namespace
 
-VellObject* wake(HOBJECT h) {
-    if (!h || !active()) return nullptr;
-    if (VellObject* o = awakeByHandle(h)) {
-        waitReady(o);
-        touch(o);
-        return o;
-    }
-    Record r;
-    if (!readRecord(h, &r)) return nullptr;
-    return wakeFromRecord(h, r);
-}
+VellObject* wake(HOBJECT h) { return wakeHandle(h, nullptr); }
 
-VellObject* wakeAt(HOBJECT h, const std::string& path) {
-    if (!h || !active()) return nullptr;
-    if (VellObject* o = awakeByHandle(h)) {
-        waitReady(o);
-        touch(o);
-        return o;
-    }
-    Record r;
-    if (!readRecord(h, &r) || r.kind != ObjectKind::FileSystem || r.path != path) return objectForPath(path);
-    return wakeFromRecord(h, r);
-}
+VellObject* wakeAt(HOBJECT h, const std::string& path) { return wakeHandle(h, &path); }
 
 namespace {
 VellObject* wakeFromRecord(HOBJECT h, const Record& r) {

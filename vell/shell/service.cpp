@@ -10,6 +10,7 @@
 
 #include "host/shell/protocol.h"
 #include "host/sys/profile.h"
+#include "host/utf8.h"
 #include "vell/shell/bus.h"
 #include "vell/shell/guarded.h"
 #include "vell/shell/requests.h"
@@ -22,14 +23,12 @@ namespace {
 // UTF-8, so a byte that does not fit becomes U+FFFD.
 std::string utf8(const std::string& s) {
     if (dbus_validate_utf8(s.c_str(), nullptr) && s.find('\0') == std::string::npos) return s;
+    auto* p = reinterpret_cast<const unsigned char*>(s.data());
     std::string out;
     for (size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = n > 0 && c != 0 && i + n <= s.size();
-        for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
-        if (ok && n > 1 && !dbus_validate_utf8(s.substr(i, n).c_str(), nullptr)) ok = false; // overlong, surrogate
-        if (ok) {
+        // A zero byte is UTF-8 but no part of a bus string.
+        size_t n = p[i] ? VellUtf8Length(p + i, s.size() - i) : 0;
+        if (n) {
             out.append(s, i, n);
             i += n;
         } else {

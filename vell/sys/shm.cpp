@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -78,6 +80,60 @@ std::map<uintptr_t, Mapping>::iterator findMapped(const char* name) {
     return it != mappings().end() && it->second.name == name ? it : mappings().end();
 }
 
+// Answer blocks, for the signal handler: a slot is taken (kTaken) before its block is made, its
+// object name written before its address is published, and the handler reads only published slots
+// (lock-free atomics are safe in a handler).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr uintptr_t kFree = 0, kTaken = 1;
+struct AnswerSlot {
+    std::atomic<uintptr_t> base{kFree};
+    char object[VELL_SHM_MAX_NAME + 8];
+};
+AnswerSlot g_answers[VELL_SHM_MAX_ANSWERS];
+
+void removeAnswersAndEnd(int signo) {
+    for (AnswerSlot& slot : g_answers)
+        if (slot.base.load() > kTaken) shm_unlink(slot.object); // async-signal-safe
+    std::signal(signo, SIG_DFL);
+    std::raise(signo);
+}
+
+void installEndingHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signo : kEndingSignals) {
+            struct sigaction old{};
+            // A handler of the program's own stays. An ignored signal is taken too: a client
+            // started in the background ignores Ctrl-C, and kill must still not leave its block.
+            if (sigaction(signo, nullptr, &old) == 0 && (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN))
+                std::signal(signo, removeAnswersAndEnd);
+        }
+    });
+}
+
+// Blocks the ending signals in this thread for its lifetime, so that a block is never made or
+// removed without its slot saying so.
+class EndingSignalsBlocked {
+  public:
+    EndingSignalsBlocked() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (int signo : kEndingSignals) sigaddset(&ending, signo);
+        pthread_sigmask(SIG_BLOCK, &ending, &old_);
+    }
+    ~EndingSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+  private:
+    sigset_t old_;
+};
+
+// Under g_lock.
+AnswerSlot* answerSlot(uintptr_t base) {
+    for (AnswerSlot& slot : g_answers)
+        if (slot.base.load() == base) return &slot;
+    return nullptr;
+}
+
 } // namespace
 
 std::string VellSharedMemObjectName(const char* name) { return objectName(name); }
@@ -100,6 +156,27 @@ APIRET VellAllocSharedMem(void** base, const char* name, ULONG size) {
         return rc;
     }
     mappings()[reinterpret_cast<uintptr_t>(*base)] = Mapping{name, size, 1, true};
+    return VELL_OK;
+}
+
+APIRET VellAllocAnswerSharedMem(void** base, const char* name, ULONG size) {
+    installEndingHandlers();
+    EndingSignalsBlocked blocked;
+    AnswerSlot* slot;
+    {
+        std::lock_guard lk(g_lock);
+        if (!(slot = answerSlot(kFree))) return VELLERR_NO_MEMORY;
+        slot->base = kTaken;
+    }
+    APIRET rc = VellAllocSharedMem(base, name, size);
+    std::lock_guard lk(g_lock);
+    if (rc != VELL_OK) {
+        slot->base = kFree;
+        return rc;
+    }
+    const std::string object = objectName(name);
+    std::memcpy(slot->object, object.c_str(), object.size() + 1);
+    slot->base = reinterpret_cast<uintptr_t>(*base);
     return VELL_OK;
 }
 
@@ -130,12 +207,14 @@ APIRET VellGetNamedSharedMem(void** base, const char* name, ULONG* size) {
 }
 
 APIRET VellFreeMem(void* base) {
+    EndingSignalsBlocked blocked;
     std::lock_guard lk(g_lock);
     auto it = mappings().find(reinterpret_cast<uintptr_t>(base));
     if (it == mappings().end()) return VELLERR_INVALID_HANDLE;
     if (--it->second.uses > 0) return VELL_OK;
     munmap(base, it->second.size);
     if (it->second.creator) shm_unlink(objectName(it->second.name.c_str()).c_str());
+    if (AnswerSlot* slot = it->second.creator ? answerSlot(it->first) : nullptr) slot->base = kFree;
     mappings().erase(it);
     return VELL_OK;
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -225,3 +226,19 @@ LONG doubleClickTime() {
 }
 
 } // namespace vell::ws::gui
+
+namespace {
+QApplication* g_ownApplication = nullptr; // made by VellCreateApplication
+} // namespace
+
+BOOL VellCreateApplication(int& argc, char** argv, const char* iconName) {
+    if (QCoreApplication::instance()) return FALSE;
+    g_ownApplication = new QApplication(argc, argv);
+    if (iconName) g_ownApplication->setWindowIcon(QIcon::fromTheme(QString::fromUtf8(iconName)));
+    return TRUE;
+}
+
+void VellDestroyApplication() {
+    delete g_ownApplication;
+    g_ownApplication = nullptr;
+}

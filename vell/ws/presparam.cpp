@@ -51,25 +51,21 @@ BOOL VellSetPresParam(HWND hwnd, ULONG id, ULONG cb, const void* value) {
 ULONG VellQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* idFound, ULONG cbMax, void* value,
                          ULONG fl) {
     if (idFound) *idFound = 0;
-    std::lock_guard<std::mutex> lock(tableMutex());
-    Window* w = findLocked(hwnd);
-    if (!w) {
-        setWsError(VWSERR_INVALID_WINDOW);
-        return 0;
-    }
-    for (; w && w->h != HWND_DESKTOP && w->h != HWND_OBJECT; w = findLocked(w->parent)) {
-        for (ULONG id : {id1, id2}) {
-            auto it = id ? w->presParams.find(id) : w->presParams.end();
-            if (it == w->presParams.end()) continue;
-            ULONG n = std::min<ULONG>(cbMax, ULONG(it->second.size()));
-            if (value && n) std::memcpy(value, it->second.data(), n);
-            if (idFound) *idFound = id;
-            return value ? n : ULONG(it->second.size());
+    return withWindow(hwnd, ULONG(0), [&](Window& self) -> ULONG {
+        for (Window* w = &self; w && w->h != HWND_DESKTOP && w->h != HWND_OBJECT; w = findLocked(w->parent)) {
+            for (ULONG id : {id1, id2}) {
+                auto it = id ? w->presParams.find(id) : w->presParams.end();
+                if (it == w->presParams.end()) continue;
+                ULONG n = std::min<ULONG>(cbMax, ULONG(it->second.size()));
+                if (value && n) std::memcpy(value, it->second.data(), n);
+                if (idFound) *idFound = id;
+                return value ? n : ULONG(it->second.size());
+            }
+            if (fl & VQPF_NOINHERIT) break;
         }
-        if (fl & VQPF_NOINHERIT) break;
-    }
-    setWsError(VWSERR_NOT_FOUND);
-    return 0;
+        setWsError(VWSERR_NOT_FOUND);
+        return 0;
+    });
 }
 
 BOOL VellRemovePresParam(HWND hwnd, ULONG id) {

@@ -112,15 +112,7 @@ ULONG VellShutdownQueues() {
 
 MRESULT VellSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     ThreadRef owner;
-    {
-        std::lock_guard<std::mutex> lock(tableMutex());
-        Window* w = findLocked(hwnd);
-        if (!w) {
-            setWsError(VWSERR_INVALID_WINDOW);
-            return 0;
-        }
-        owner = w->thread;
-    }
+    if (!withWindow(hwnd, false, [&](Window& w) { owner = w.thread; return true; })) return 0;
     if (!owner || owner.get() == &current()) return callChain(hwnd, msg, mp1, mp2);
     auto req = std::make_shared<SendReq>();
     req->hwnd = hwnd, req->msg = msg, req->mp1 = mp1, req->mp2 = mp2;
@@ -197,15 +189,9 @@ bool peekHere(ThreadState& ts, VellQmsg* qmsg, HWND hwnd, ULONG first, ULONG las
 
 BOOL VellPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     ThreadRef owner;
-    {
-        std::lock_guard<std::mutex> lock(tableMutex());
-        Window* w = findLocked(hwnd);
-        if (!w) {
-            setWsError(VWSERR_INVALID_WINDOW);
-            return FALSE;
-        }
-        owner = w->thread ? w->thread : currentRef(); // a root window's messages wait in the poster's queue
-    }
+    // A root window's messages wait in the poster's queue.
+    if (!withWindow(hwnd, false, [&](Window& w) { owner = w.thread ? w.thread : currentRef(); return true; }))
+        return FALSE;
     return postTo(owner, VellQmsg{hwnd, msg, mp1, mp2, nowMs()}) ? TRUE : FALSE;
 }
 

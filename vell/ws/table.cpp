@@ -114,15 +114,7 @@ bool isOwnerThread(HWND h) {
 
 bool runOnOwner(HWND h, const std::function<void()>& f) {
     ThreadRef owner;
-    {
-        std::lock_guard<std::mutex> lock(tableMutex());
-        Window* w = findLocked(h);
-        if (!w) {
-            setWsError(VWSERR_INVALID_WINDOW);
-            return false;
-        }
-        owner = w->thread;
-    }
+    if (!withWindow(h, false, [&](Window& w) { owner = w.thread; return true; })) return false;
     if (!owner || owner.get() == &current()) {
         f();
         return true;

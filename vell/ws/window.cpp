@@ -133,36 +133,33 @@ BOOL VellIsWindow(HWND hwnd) {
 }
 
 HWND VellQueryWindow(HWND hwnd, ULONG relation) {
-    std::lock_guard<std::mutex> lock(tableMutex());
-    Window* w = findLocked(hwnd);
-    if (!w) {
-        setWsError(VWSERR_INVALID_WINDOW);
+    return withWindow(hwnd, HWND(0), [&](Window& self) -> HWND {
+        Window* w = &self;
+        switch (relation) {
+        case VQW_PARENT:
+            return w->parent;
+        case VQW_OWNER:
+            return w->owner;
+        case VQW_FIRSTCHILD:
+            return w->children.empty() ? 0 : w->children.front();
+        case VQW_LASTCHILD:
+            return w->children.empty() ? 0 : w->children.back();
+        case VQW_NEXT:
+        case VQW_PREV: {
+            Window* p = findLocked(w->parent);
+            if (!p) return 0;
+            auto it = std::find(p->children.begin(), p->children.end(), hwnd);
+            if (relation == VQW_NEXT) return it + 1 < p->children.end() ? *(it + 1) : 0;
+            return it != p->children.begin() ? *(it - 1) : 0;
+        }
+        case VQW_FRAME:
+            for (; w; w = findLocked(w->parent))
+                if (w->frame) return w->h;
+            return 0;
+        }
+        setWsError(VWSERR_BAD_PARAMETER);
         return 0;
-    }
-    switch (relation) {
-    case VQW_PARENT:
-        return w->parent;
-    case VQW_OWNER:
-        return w->owner;
-    case VQW_FIRSTCHILD:
-        return w->children.empty() ? 0 : w->children.front();
-    case VQW_LASTCHILD:
-        return w->children.empty() ? 0 : w->children.back();
-    case VQW_NEXT:
-    case VQW_PREV: {
-        Window* p = findLocked(w->parent);
-        if (!p) return 0;
-        auto it = std::find(p->children.begin(), p->children.end(), hwnd);
-        if (relation == VQW_NEXT) return it + 1 < p->children.end() ? *(it + 1) : 0;
-        return it != p->children.begin() ? *(it - 1) : 0;
-    }
-    case VQW_FRAME:
-        for (; w; w = findLocked(w->parent))
-            if (w->frame) return w->h;
-        return 0;
-    }
-    setWsError(VWSERR_BAD_PARAMETER);
-    return 0;
+    });
 }
 
 BOOL VellSetParent(HWND hwnd, HWND newParent) {
@@ -213,15 +210,11 @@ ULONG VellQueryChildren(HWND parent, HWND* out, ULONG max) {
 }
 
 HWND VellWindowFromId(HWND parent, ULONG id) {
-    std::lock_guard<std::mutex> lock(tableMutex());
-    Window* p = findLocked(parent);
-    if (!p) {
-        setWsError(VWSERR_INVALID_WINDOW);
+    return withWindow(parent, HWND(0), [&](Window& p) -> HWND {
+        for (HWND c : p.children)
+            if (Window* w = findLocked(c); w && w->id == id) return c;
         return 0;
-    }
-    for (HWND c : p->children)
-        if (Window* w = findLocked(c); w && w->id == id) return c;
-    return 0;
+    });
 }
 
 BOOL VellIsChild(HWND hwnd, HWND ancestor) {

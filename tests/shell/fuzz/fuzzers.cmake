@@ -11,8 +11,8 @@ vantrel_add_fuzzer(setup_fuzzer
   TESTS ${dir}/setup_values_test.cpp
   CORPUS ${dir}/corpus/setup)
 
-# The group content block: the class's answer into an asker's shared memory of any size, and
-# vantrel-groups' reader of such a block.
+# The group content block: the class's answer into an asker's shared memory of any size, and the
+# reader of such a block with vantrel-groups' printing of what it read.
 vantrel_add_fuzzer(group_content_fuzzer
   SOURCES ${dir}/group_content_fuzz.cpp ${CMAKE_SOURCE_DIR}/shell/group_content_format.cpp
           ${CMAKE_SOURCE_DIR}/vell/sys/shm.cpp ${CMAKE_SOURCE_DIR}/tools/vantrel-groups/group_block.cpp

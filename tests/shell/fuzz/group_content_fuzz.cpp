@@ -3,7 +3,8 @@
 //    chose (0, tiny, cut short, huge), in an exact-size heap block so that any write past it is a
 //    heap overflow, and through a real named block whose size the asker changes after the host
 //    mapped it (host/sys/shm.h);
-//  - the reader of vantrel-groups (tools/vantrel-groups/group_block.h) against a block of any bytes.
+//  - the reader (shell/group_content_format.h) and vantrel-groups' printing of what it read
+//    (tools/vantrel-groups/group_block.h) against a block of any bytes.
 // Whatever the builder writes whole, the reader gives back unchanged. A broken promise aborts.
 //
 // Input: a mode byte, then for the builder (mode even): block size (4 bytes), base (4), then groups
@@ -28,7 +29,7 @@
 
 namespace {
 
-using vantrel::groups::Group;
+using Group = ExReadGroup;
 
 void check(bool ok) {
     if (!ok) std::abort();
@@ -73,7 +74,7 @@ void buildInto(ULONG size, ULONG base, BOOL whole, const std::vector<ExContentGr
     if (!written || !whole) return;
     std::vector<Group> back;
     std::string why;
-    check(vantrel::groups::readGroupBlock(block.get(), size, base, &back, &why));
+    check(ExReadGroupContent(block.get(), size, base, &back, &why));
     check(same(back, groupsOf(groups)));
 }
 
@@ -140,7 +141,7 @@ void reader(Reader in) {
     std::vector<uint8_t> block(in.p, in.end);
     std::vector<Group> groups;
     std::string why;
-    bool ok = vantrel::groups::readGroupBlock(block.data(), block.size(), base, &groups, &why);
+    bool ok = ExReadGroupContent(block.data(), block.size(), base, &groups, &why);
     check(ok || !why.empty());
     if (!ok) return;
     vantrel::groups::formatText(groups);
@@ -156,7 +157,7 @@ void reader(Reader in) {
     ULONG at = MAP_START + base % (MAP_END - MAP_START);
     check(ExWriteGroupContent(rebuilt.data(), length, at, TRUE, again));
     std::vector<Group> back;
-    check(vantrel::groups::readGroupBlock(rebuilt.data(), rebuilt.size(), at, &back, &why));
+    check(ExReadGroupContent(rebuilt.data(), rebuilt.size(), at, &back, &why));
     check(same(back, groups));
 }
 

@@ -1,7 +1,9 @@
 // Bad requests end to end: each is refused with a message that says what was wrong, and the shell
 // goes on serving.
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 #include "host/client.h"
 #include "shell_fixture.h"
@@ -95,6 +97,42 @@ TEST_F(ShellProcess, UsageErrorsExitWithTwo) {
     RunResult help = vell({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("contents FOLDER"), std::string::npos);
+}
+
+// File names need not be UTF-8 and the bus carries nothing else: a title reaches the client with
+// each byte that starts no valid character as U+FFFD and the rest as it is.
+TEST_F(ShellProcess, TitlesThatAreNoUtf8ArriveWithReplacementCharacters) {
+    const std::string R = "\xEF\xBF\xBD"; // U+FFFD
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string title;
+    } cases[] = {
+        {"two-byte character", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"four-byte character", "g\xF0\x9F\x98\x80", "g\xF0\x9F\x98\x80"},
+        {"stray byte", "a\xFF" "b", "a" + R + "b"},
+        {"overlong slash", "c\xC0\xAF" "d", "c" + R + R + "d"},
+        {"surrogate", "e\xED\xA0\x80", "e" + R + R + R},
+        {"past U+10FFFF", "f\xF4\x90\x80\x80", "f" + R + R + R + R},
+        {"cut short", "h\xE2\x82", "h" + R + R},
+    };
+    const std::string desktop = queried("<VELL_DESKTOP>", "path");
+    for (const Case& c : cases) std::ofstream(desktop + "/" + c.file) << "x";
+    std::string listed;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto allListed = [&] {
+        listed = vell({"contents", "<VELL_DESKTOP>"}).out;
+        for (const Case& c : cases)
+            if (listed.find("\t" + c.title + "\n") == std::string::npos) return false;
+        return true;
+    };
+    while (!allListed() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(listed.find("\t" + c.title + "\n"), std::string::npos) << listed;
+    }
+    EXPECT_TRUE(session.shellAlive());
 }
 
 } // namespace

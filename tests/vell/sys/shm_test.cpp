@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/errors.h"
 #include "host/sys/shm.h"
@@ -122,5 +126,70 @@ TEST(SharedMem, BlocksAboveTheLimitAreRefused) {
     shm_unlink(object.c_str());
 }
 
-} // namespace
+bool objectExists(const std::string& name) {
+    struct stat st;
+    return ::stat(("/dev/shm" + VellSharedMemObjectName(name.c_str())).c_str(), &st) == 0;
+}
 
+// Answer blocks: at most VELL_SHM_MAX_ANSWERS live at once, a released or refused one takes no
+// room, and each goes with its release like any block the process made.
+TEST(SharedMem, AnswerBlocksAreCountedAndGoWithTheirRelease) {
+    std::vector<std::string> names;
+    std::vector<void*> live;
+    for (ULONG i = 0; i < VELL_SHM_MAX_ANSWERS; ++i) {
+        names.push_back(uniqueName(("answer" + std::to_string(i)).c_str()));
+        void* base = nullptr;
+        ASSERT_EQ(VellAllocAnswerSharedMem(&base, names.back().c_str(), 64), VELL_OK) << i;
+        live.push_back(base);
+    }
+    const std::string extra = uniqueName("answer-extra");
+    void* base = nullptr;
+    EXPECT_EQ(VellAllocAnswerSharedMem(&base, extra.c_str(), 64), VELLERR_NO_MEMORY);
+    EXPECT_FALSE(objectExists(extra));
+    ASSERT_EQ(VellFreeMem(live.back()), VELL_OK);
+    live.pop_back();
+    EXPECT_FALSE(objectExists(names.back()));
+    EXPECT_EQ(VellAllocAnswerSharedMem(&base, names.front().c_str(), 64), VELLERR_ALREADY_EXISTS);
+    // The freed slot is free again, and the refused name took none.
+    ASSERT_EQ(VellAllocAnswerSharedMem(&base, extra.c_str(), 64), VELL_OK);
+    live.push_back(base);
+    for (void* b : live) EXPECT_EQ(VellFreeMem(b), VELL_OK);
+    for (const std::string& n : names) EXPECT_FALSE(objectExists(n)) << n;
+}
+
+// A signal that ends the process removes its answer blocks, and the process still ends by that
+// signal; a block made the ordinary way stays, as it always did.
+TEST(SharedMem, AnEndingSignalRemovesTheAnswerBlocks) {
+    // SIGQUIT is left out: its default action writes a core file.
+    for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signo));
+        const std::string answer = uniqueName("answer-sig"), plain = uniqueName("plain-sig");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            void* a = nullptr;
+            void* b = nullptr;
+            bool ok = VellAllocAnswerSharedMem(&a, answer.c_str(), 64) == VELL_OK &&
+                      VellAllocSharedMem(&b, plain.c_str(), 64) == VELL_OK;
+            char c = ok ? 1 : 0;
+            if (write(ready[1], &c, 1) != 1) _exit(2);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        ASSERT_EQ(c, 1) << "the child made its blocks";
+        EXPECT_TRUE(objectExists(answer));
+        kill(child, signo);
+        int st = 0;
+        waitpid(child, &st, 0);
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == signo) << "status " << st;
+        EXPECT_FALSE(objectExists(answer));
+        EXPECT_TRUE(objectExists(plain));
+        shm_unlink(VellSharedMemObjectName(plain.c_str()).c_str());
+    }
+}
+
+} // namespace

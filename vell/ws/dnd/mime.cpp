@@ -5,8 +5,8 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "host/objects/objects.h"
 #include "host/ws/container.h"
+#include "vell/ws/object_hook.h"
 
 namespace vell::ws::dnd {
 
@@ -15,9 +15,8 @@ std::vector<std::string> objectPaths(const VellDragInfo* info) {
     for (ULONG i = 0; info && i < info->cditem; ++i) {
         const VellDragItem& item = info->items[i];
         if (!VellVerifyRMF(&item, VDRM_OBJECT, VDRF_OBJECT)) continue;
-        HOBJECT h = VellQueryRecordObject(reinterpret_cast<const VellRecordCore*>(item.ulItemID));
-        auto* fs = dynamic_cast<VellFileSystem*>(h ? VellQueryObject(h) : nullptr);
-        if (fs) out.push_back(fs->vellQueryPath());
+        std::string path = recordFilePath(reinterpret_cast<const VellRecordCore*>(item.ulItemID));
+        if (!path.empty()) out.push_back(path);
     }
     return out;
 }
@@ -41,9 +40,7 @@ VellDragInfo* dragInfoFromUris(const QMimeData* mime) {
     for (const QString& path : droppedLocalFiles(mime)) {
         QFileInfo fi(path);
         if (!fi.exists()) continue;
-        HOBJECT h = VellQueryObjectHandle(fi.absoluteFilePath().toUtf8().constData());
-        VellRecordCore* rec = h ? VellQueryObjectRecord(h) : nullptr;
-        if (rec) files.push_back({rec, fi});
+        if (VellRecordCore* rec = fileRecord(fi.absoluteFilePath().toUtf8().constData())) files.push_back({rec, fi});
     }
     if (files.empty()) return nullptr;
     VellDragInfo* info = VellAllocDragInfo(ULONG(files.size()));

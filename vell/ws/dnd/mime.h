@@ -13,7 +13,7 @@ class QMimeData;
 
 namespace vell::ws::dnd {
 
-extern const char* const kPrivateMime; // "application/x-vantrel-drag"
+extern const char* const kPrivateMime; // "application/x-vell-drag"
 
 // The data of a drag leaving through Qt: the private type naming serial, and the file URLs of the
 // items rendered as host objects that are files or folders.

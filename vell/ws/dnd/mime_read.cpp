@@ -10,7 +10,7 @@
 
 namespace vell::ws::dnd {
 
-const char* const kPrivateMime = "application/x-vantrel-drag";
+const char* const kPrivateMime = "application/x-vell-drag";
 
 bool ownSerial(const QMimeData* mime, uint64_t& serial) {
     if (!mime || !mime->hasFormat(kPrivateMime)) return false;

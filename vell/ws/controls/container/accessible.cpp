@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "host/objects/objects.h"
 #include "host/ws/window.h"
 #include "vell/ws/controls/container/cnr.h"
 #include "vell/ws/controls/container/view.h"
+#include "vell/ws/object_hook.h"
 
 namespace vell::ws::cnr {
 namespace {
@@ -249,13 +249,6 @@ CnrAccessible* listOf(Cnr& c) {
     return dynamic_cast<CnrAccessible*>(QAccessible::queryAccessibleInterface(c.view.data()));
 }
 
-std::string shadowText(VellRecordCore* r) {
-    HOBJECT h = VellQueryRecordObject(r);
-    auto* shadow = h ? dynamic_cast<VellShadow*>(VellQueryObject(h)) : nullptr;
-    VellObject* original = shadow ? shadow->vellQueryShadowedObject() : nullptr;
-    return original ? "shadow of " + original->vellQueryTitle() : std::string();
-}
-
 } // namespace
 
 void observeAnnouncements(void (*observer)(QAccessibleEvent*)) {
@@ -282,7 +275,7 @@ std::string describeRecord(Cnr& c, VellRecordCore* r) {
         add(own);
     }
     if (c.recs.emphasis(r) & VCRA_INUSE) add("open");
-    add(shadowText(r));
+    add(vell::ws::recordShadowText(r));
     return out;
 }
 

@@ -1,5 +1,6 @@
-// Host object records: one record per object of the host shell for the life of the process, with
-// the object's title and its class's icon, shared by every container that shows the object.
+// Host object records (host/objects/records.h): one record per object of the host shell for the
+// life of the process, with the object's title and its class's icon, shared by every container that
+// shows the object; and the answers about them the window system asks for (vell/ws/object_hook.h).
 #include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
@@ -17,9 +18,8 @@
 #include "host/ws/pointer.h"
 #include "host/ws/queue.h"
 #include "host/ws/resource.h"
-#include "vell/ws/controls/container/cnr.h"
 #include "vell/ws/controls/container/pointer_map.h"
-#include "vell/ws/controls/container/view.h"
+#include "vell/ws/object_hook.h"
 #include "vell/ws/pointers.h"
 #include "vell/ws/table.h"
 
@@ -241,3 +241,30 @@ BOOL VellRefreshObjectRecord(HOBJECT object) {
     rec->core.pszIcon = rec->title.c_str();
     return TRUE;
 }
+
+namespace {
+
+std::string shadowText(const VellRecordCore* record) {
+    HOBJECT h = VellQueryRecordObject(record);
+    auto* shadow = h ? dynamic_cast<VellShadow*>(VellQueryObject(h)) : nullptr;
+    VellObject* original = shadow ? shadow->vellQueryShadowedObject() : nullptr;
+    return original ? "shadow of " + original->vellQueryTitle() : std::string();
+}
+
+std::string filePath(const VellRecordCore* record) {
+    HOBJECT h = VellQueryRecordObject(record);
+    auto* fs = dynamic_cast<VellFileSystem*>(h ? VellQueryObject(h) : nullptr);
+    return fs ? fs->vellQueryPath() : std::string();
+}
+
+VellRecordCore* recordOfFile(const char* path) {
+    HOBJECT h = VellQueryObjectHandle(path);
+    return h ? VellQueryObjectRecord(h) : nullptr;
+}
+
+const vell::ws::ObjectRecordHook g_hook{shadowText, filePath, recordOfFile};
+// Registered as the library loads: the window system may ask before the object model starts, and
+// every answer above is "none" until it has.
+[[maybe_unused]] const bool g_registered = (vell::ws::registerObjectRecordHook(&g_hook), true);
+
+} // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// Shared by the model's methods and the folder hooks: the guard frame that holds the folder lock,
-// the member index, the group-record helpers, per-object memory of the folder, and the default
-// group-title format the library entry hands over.
+// What the model's methods and the folder hooks share besides the model itself: the guard frame
+// that holds the folder lock (ExFolderFrame), and the helpers of model/support.cpp and the model's
+// sources (group records and titles, per-object memory of the folder, appending members, the
+// default group-title format the library entry hands over, notifications).
 #include "foundation/ex_assert.h"
 #include "foundation/ex_guard.h"
 #include "model/group_model.h"
