@@ -21,6 +21,9 @@
 
 namespace {
 
+// A class library is built in a child first; one that takes longer than this is taken for hung.
+constexpr int kBuildLimitSeconds = 60;
+
 struct ClassManager {
     std::mutex mu;
     std::map<std::string, M_VellObject*> classes;
@@ -227,7 +230,8 @@ APIRET VellClassMgrProbeClass(const char* name, const char* module, char* failTe
     }
     ::close(report[1]);
     int status = 0;
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Long enough for a machine busy with other work; a library that hangs costs that once.
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kBuildLimitSeconds);
     pid_t done = 0;
     while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -243,7 +247,8 @@ APIRET VellClassMgrProbeClass(const char* name, const char* module, char* failTe
     if (done == 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
-        fail(failText, failLen, what + "did not finish building class " + name + " within 20 s");
+        fail(failText, failLen, what + "did not finish building class " + name + " within " +
+                                 std::to_string(kBuildLimitSeconds) + " s");
         return VELLERR_CLASS_MODULE;
     }
     // Built, or refused in words (the build in place says which): either way it returned.

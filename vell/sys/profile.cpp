@@ -262,6 +262,9 @@ struct ForkGuard {
                            g_statements.clear();
                            g_db = nullptr;
                            g_transactionDepth = 0;
+                           // The parent's waiting work is the parent's (its lock may be held
+                           // by a thread that does not exist here).
+                           g_beforeWrite = nullptr;
                        });
     }
 };
