@@ -110,9 +110,15 @@ TEST_F(RealInput, OnTheDesktopMenusHelpRenameAndDeleteWorkByMouseAndKeys) {
         else
             ASSERT_TRUE(centre(desktopList, &px, &py)); // the middle of the screen: no icon there
         input->click(px, py, 3);
-        // A menu opened by the mouse has no current item until the pointer moves onto one.
-        input->moveTo(px + 24, py + 14);
-        AtspiNode menu = poppedUpMenu(m.expected);
+        // A menu opened by the mouse has no current item until the pointer moves onto one; on a
+        // busy machine the menu may show after the move, so the pointer moves again until it has.
+        AtspiNode menu;
+        int step = 0;
+        waitUntil([&] {
+            input->moveTo(px + 24 + (step++ % 2), py + 14);
+            menu = poppedUpMenu(m.expected, 1000);
+            return menu.valid();
+        }, 60000);
         EXPECT_TRUE(menu.valid()) << "no menu with " << m.expected;
         // A screen reader finds the menu among its application's windows too, not only by focus.
         AtspiNode app = client->parent(menu);
@@ -121,6 +127,9 @@ TEST_F(RealInput, OnTheDesktopMenusHelpRenameAndDeleteWorkByMouseAndKeys) {
         EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [&](const AtspiNode& w) { return w.path == menu.path; }))
             << "the menu is not among its application's children\n" << client->dump(app, 2);
         input->key(XK_Escape);
+        // Gone before the next click: a click while it is still up only closes it (a busy machine
+        // takes a while for the key).
+        EXPECT_TRUE(waitUntil([&] { return !client->hasState(menu, ATSPI_STATE_SHOWING); })) << "the menu stayed";
     }
 
     // F1: the object's own help.
