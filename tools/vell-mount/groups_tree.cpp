@@ -22,6 +22,10 @@ using Clock = std::chrono::steady_clock;
 // another program shows under its new name within this time.
 constexpr auto kContentsAge = std::chrono::milliseconds(2000);
 
+// A name not found in groups read longer ago than this is looked for in the groups as they are
+// now. Younger groups are trusted: a rename asks for its target name, which is rightly not there.
+constexpr int kMissAgeMs = 100;
+
 const char kDivisionSlash[] = "\xE2\x88\x95";
 const char kOneDotLeader[] = "\xE2\x80\xA4";
 
@@ -169,7 +173,7 @@ int Tree::lookup(const std::vector<std::string>& path, int maxAgeMs, FolderDir**
         *g = path.size() > 1 ? (*f)->find(path[1]) : nullptr;
         *e = path.size() > 2 && *g ? (*g)->find(path[2]) : nullptr;
         if (path.size() == 1 || (path.size() == 2 && *g) || *e) return 0;
-        if (age == 0) break;
+        if (age == 0 || !older((*f)->read, kMissAgeMs)) break;
     }
     return -ENOENT;
 }

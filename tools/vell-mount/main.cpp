@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -54,6 +55,33 @@ std::string mountPoint;
 // they are closed they are regular files here (the kernel opened them as such), links after.
 std::map<std::string, int> openFiles;
 time_t mountTime = 0;
+
+// A file created through the mount is a regular file to the kernel from its create on, and the
+// kernel keeps names and attributes for a second (opInit): shown as a link before the kernel let go
+// of it, it would be an inode that changed its type, which the kernel answers with EIO. So it stays
+// a regular file (its real file's attributes, opened as the real file) until nobody has asked for
+// it for longer than the kernel keeps it.
+std::vector<std::string> parts(const char* path);
+
+constexpr auto kHeldRegular = std::chrono::seconds(3);
+std::map<std::string, std::chrono::steady_clock::time_point> createdAsked;
+
+int entryOf(const std::vector<std::string>& p, int maxAgeMs, const Entry** out);
+
+// The real file of a created path still held as a regular file, else "".
+std::string heldFile(const char* path) {
+    auto it = createdAsked.find(path);
+    if (it == createdAsked.end()) return "";
+    auto now = std::chrono::steady_clock::now();
+    const Entry* e = nullptr;
+    auto p = parts(path);
+    if (now - it->second > kHeldRegular || p.size() != 3 || entryOf(p, kLookupAgeMs, &e) != 0 || e->target.empty()) {
+        createdAsked.erase(it);
+        return "";
+    }
+    it->second = now;
+    return e->target;
+}
 
 std::vector<std::string> parts(const char* path) {
     std::vector<std::string> out;
@@ -101,7 +129,11 @@ int opGetattr(const char* path, struct stat* st, struct fuse_file_info* fi) {
     std::memset(st, 0, sizeof *st);
     stamp(st);
     if (fi && fi->fh) return fstat(int(fi->fh), st) == 0 ? 0 : -errno;
-    if (auto it = openFiles.find(path); it != openFiles.end()) return fstat(it->second, st) == 0 ? 0 : -errno;
+    if (auto it = openFiles.find(path); it != openFiles.end()) {
+        createdAsked[path] = std::chrono::steady_clock::now();
+        return fstat(it->second, st) == 0 ? 0 : -errno;
+    }
+    if (std::string file = heldFile(path); !file.empty()) return lstat(file.c_str(), st) == 0 ? 0 : -errno;
     auto p = parts(path);
     if (p.empty()) {
         fillDir(st);
@@ -187,6 +219,7 @@ int opSymlink(const char* target, const char* path) {
 
 int opRename(const char* from, const char* to, unsigned int flags) {
     if (flags & RENAME_EXCHANGE) return -EINVAL;
+    if (auto it = createdAsked.find(to); it != createdAsked.end()) createdAsked.erase(it);
     auto a = parts(from), b = parts(to);
     if (a.size() != b.size() || a.size() < 2) return a.size() == 1 || b.size() == 1 ? -EPERM : -EINVAL;
     if (a[0] != b[0]) return -EXDEV; // a group or a member belongs to its folder
@@ -199,12 +232,17 @@ int opRename(const char* from, const char* to, unsigned int flags) {
     }
     if (a[1] == b[1]) {
         int rc = tree->renameEntry(a[0], a[1], a[2], b[2], flags & RENAME_NOREPLACE);
-        if (rc == 0)
+        if (rc == 0) {
             if (auto it = openFiles.find(from); it != openFiles.end()) {
                 int fd = it->second;
                 openFiles.erase(it);
                 openFiles[to] = fd;
             }
+            if (auto it = createdAsked.find(from); it != createdAsked.end()) {
+                createdAsked.erase(it);
+                createdAsked[to] = std::chrono::steady_clock::now();
+            }
+        }
         return rc;
     }
     if (a[2] != b[2]) return -EINVAL; // a member keeps its name when it changes groups
@@ -222,12 +260,19 @@ int opCreate(const char* path, mode_t mode, struct fuse_file_info* fi) {
     fchmod(fd, mode & 07777 & ~0022u);
     fi->fh = uint64_t(fd);
     openFiles[path] = fd;
+    createdAsked[path] = std::chrono::steady_clock::now();
     return 0;
 }
 
 int opOpen(const char* path, struct fuse_file_info* fi) {
     if (auto it = openFiles.find(path); it != openFiles.end()) {
         int fd = ::dup(it->second);
+        if (fd < 0) return -errno;
+        fi->fh = uint64_t(fd);
+        return 0;
+    }
+    if (std::string file = heldFile(path); !file.empty()) {
+        int fd = ::open(file.c_str(), (fi->flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return -errno;
         fi->fh = uint64_t(fd);
         return 0;
@@ -263,28 +308,38 @@ int opWrite(const char*, const char* buf, size_t size, off_t off, struct fuse_fi
     return n < 0 ? -errno : int(n);
 }
 
-int openFd(const char* path, struct fuse_file_info* fi) {
+// A descriptor of the real file behind a regular file of the mount (a file created through it),
+// -1 for anything else; *owned when the caller must close it.
+int openFd(const char* path, struct fuse_file_info* fi, bool* owned) {
+    *owned = false;
     if (fi && fi->fh) return int(fi->fh);
-    auto it = openFiles.find(path);
-    return it == openFiles.end() ? -1 : it->second;
+    if (auto it = openFiles.find(path); it != openFiles.end()) return it->second;
+    std::string file = heldFile(path);
+    if (file.empty()) return -1;
+    *owned = true;
+    return ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Runs change on the real file's descriptor; refused for what is no regular file here.
+template <class Change> int onFile(const char* path, struct fuse_file_info* fi, int refusal, Change change) {
+    bool owned = false;
+    int fd = openFd(path, fi, &owned);
+    if (fd < 0) return owned ? -errno : refusal;
+    int rc = change(fd) == 0 ? 0 : -errno;
+    if (owned) ::close(fd);
+    return rc;
 }
 
 int opTruncate(const char* path, off_t size, struct fuse_file_info* fi) {
-    int fd = openFd(path, fi);
-    if (fd < 0) return -EACCES;
-    return ftruncate(fd, size) == 0 ? 0 : -errno;
+    return onFile(path, fi, -EACCES, [&](int fd) { return ftruncate(fd, size); });
 }
 
 int opChmod(const char* path, mode_t mode, struct fuse_file_info* fi) {
-    int fd = openFd(path, fi);
-    if (fd < 0) return -EPERM;
-    return fchmod(fd, mode & 07777) == 0 ? 0 : -errno;
+    return onFile(path, fi, -EPERM, [&](int fd) { return fchmod(fd, mode & 07777); });
 }
 
 int opUtimens(const char* path, const struct timespec tv[2], struct fuse_file_info* fi) {
-    int fd = openFd(path, fi);
-    if (fd < 0) return -EPERM;
-    return futimens(fd, tv) == 0 ? 0 : -errno;
+    return onFile(path, fi, -EPERM, [&](int fd) { return futimens(fd, tv); });
 }
 
 int opFsync(const char*, int dataOnly, struct fuse_file_info* fi) {
@@ -297,6 +352,7 @@ int opRelease(const char* path, struct fuse_file_info* fi) {
     if (!fi->fh) return 0;
     int fd = int(fi->fh);
     if (auto it = openFiles.find(path); it != openFiles.end() && it->second == fd) openFiles.erase(it);
+    if (auto it = createdAsked.find(path); it != createdAsked.end()) it->second = std::chrono::steady_clock::now();
     ::close(fd);
     return 0;
 }
@@ -312,9 +368,10 @@ void* opInit(struct fuse_conn_info* conn, struct fuse_config* cfg) {
     // A listing gives names and types only: `ls -f` of 10,000 members asks for no attributes.
     conn->want &= ~unsigned(FUSE_CAP_READDIRPLUS);
     // Another program (the Group View, a setup string) changes the groups at any moment: the
-    // kernel keeps no names or attributes, it asks.
-    cfg->entry_timeout = 0;
-    cfg->attr_timeout = 0;
+    // kernel keeps names and attributes for a second only, and no name that was not there. A
+    // listing always asks. (Its own changes through the mount the kernel follows itself.)
+    cfg->entry_timeout = 1;
+    cfg->attr_timeout = 1;
     cfg->negative_timeout = 0;
     cfg->kernel_cache = 0;
     return nullptr;

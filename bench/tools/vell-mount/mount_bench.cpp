@@ -139,6 +139,9 @@ void BM_ListGroupOf10000(benchmark::State& state) {
     Mounted& m = mounted();
     if (!m.why.empty()) return state.SkipWithError(m.why.c_str());
     std::string group = m.mnt + "/Big/Other";
+    // The first listing asks the shell for the titles and files of all 10,000 members once; the
+    // rows measure the listings after it (a listing reads the group list anew every time).
+    if (runQuietly({"ls", "-f", group}) != 0) return state.SkipWithError("ls -f through the mount failed");
     std::vector<double> figures, floors;
     for (auto _ : state) {
         auto t = Clock::now();

@@ -136,7 +136,12 @@ int saveAs(const std::string& dir, const std::string& name, const std::string& t
     if (fd < 0) return errno;
     bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
     if (::close(fd) != 0 || !written) return errno ? errno : EIO;
-    return result(::rename(tmp.c_str(), (dir + "/" + name).c_str()));
+    if (::rename(tmp.c_str(), (dir + "/" + name).c_str()) != 0) return errno;
+    // What a program does right after saving: looks at the file and reads it back, through the mount.
+    struct stat st;
+    if (::stat((dir + "/" + name).c_str(), &st) != 0) return errno;
+    if (st.st_size != off_t(text.size())) return EBADMSG;
+    return fileText(dir + "/" + name) == text ? 0 : EBADMSG;
 }
 
 const std::string kLong(48, 'x');
