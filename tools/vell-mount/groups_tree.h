@@ -8,6 +8,7 @@
 //
 // Every call answers 0 or a negative errno, as FUSE wants it. Not thread-safe: the mount serves
 // one request at a time.
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <unordered_map>
@@ -87,7 +88,7 @@ class Tree {
                     const std::string& to, bool noReplace);
 
     // The shell stopped answering: every later request is ENOTCONN.
-    bool shellGone() const { return gone_; }
+    bool shellGone() const { return gone_.load(); } // may be asked from another thread
 
   private:
     struct Info {
@@ -106,7 +107,7 @@ class Tree {
     bool foldersKnown_ = false;
     std::unordered_map<HOBJECT, Info> infos_;
     std::unordered_map<HOBJECT, std::chrono::steady_clock::time_point> contentsRead_; // per folder
-    bool gone_ = false;
+    std::atomic<bool> gone_{false};
 };
 
 } // namespace vellmount

@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -62,6 +64,27 @@ time_t mountTime = 0;
 // a regular file (its real file's attributes, opened as the real file) until nobody has asked for
 // it for longer than the kernel keeps it.
 std::vector<std::string> parts(const char* path);
+
+// The desktop's directory, opened once: every file the mount opens itself (a file saved into a
+// group directory) is opened beneath it without following a link, so a folder swapped for a link
+// meanwhile leads nowhere outside.
+std::string desktopPath;
+int desktopFd = -1;
+
+int openBeneath(const std::string& path, int flags, mode_t mode = 0) {
+    std::string prefix = desktopPath + "/";
+    if (desktopFd < 0 || path.compare(0, prefix.size(), prefix) != 0) {
+        errno = EPERM;
+        return -1;
+    }
+    struct open_how how {};
+    how.flags = uint64_t(flags | O_CLOEXEC);
+    how.mode = mode;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    long fd = syscall(SYS_openat2, desktopFd, path.c_str() + prefix.size(), &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); // before Linux 5.6
+    return int(fd);
+}
 
 constexpr auto kHeldRegular = std::chrono::seconds(3);
 std::map<std::string, std::chrono::steady_clock::time_point> createdAsked;
@@ -255,7 +278,7 @@ int opCreate(const char* path, mode_t mode, struct fuse_file_info* fi) {
     std::string file;
     if (int rc = tree->createFile(p[0], p[1], p[2], &file)) return rc;
     // The shell made the file; it is written here directly, and it is the object's own file.
-    int fd = ::open(file.c_str(), (fi->flags & O_ACCMODE) | O_NOFOLLOW | O_CLOEXEC);
+    int fd = openBeneath(file, fi->flags & O_ACCMODE);
     if (fd < 0) return -errno;
     fchmod(fd, mode & 07777 & ~0022u);
     fi->fh = uint64_t(fd);
@@ -272,7 +295,7 @@ int opOpen(const char* path, struct fuse_file_info* fi) {
         return 0;
     }
     if (std::string file = heldFile(path); !file.empty()) {
-        int fd = ::open(file.c_str(), (fi->flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_CLOEXEC);
+        int fd = openBeneath(file, fi->flags & ~(O_CREAT | O_EXCL));
         if (fd < 0) return -errno;
         fi->fh = uint64_t(fd);
         return 0;
@@ -317,7 +340,7 @@ int openFd(const char* path, struct fuse_file_info* fi, bool* owned) {
     std::string file = heldFile(path);
     if (file.empty()) return -1;
     *owned = true;
-    return ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    return openBeneath(file, O_WRONLY);
 }
 
 // Runs change on the real file's descriptor; refused for what is no regular file here.
@@ -380,18 +403,25 @@ void* opInit(struct fuse_conn_info* conn, struct fuse_config* cfg) {
 // Ends the process's service once the shell is gone: SIGTERM to the serving thread, whose fuse
 // loop then unmounts. Polls the bus for the shell's name on a connection of its own.
 void watchShell(std::string busName, std::atomic<bool>* stop) {
+    // The bus the client API uses: the one DBUS_SESSION_BUS_ADDRESS names, else the session's own.
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     DBusError err;
     dbus_error_init(&err);
-    DBusConnection* c = address ? dbus_connection_open_private(address, &err) : nullptr;
-    if (c && !dbus_bus_register(c, &err)) {
-        dbus_connection_close(c);
-        dbus_connection_unref(c);
-        c = nullptr;
+    DBusConnection* c = nullptr;
+    if (address && *address) {
+        c = dbus_connection_open_private(address, &err);
+        if (c && !dbus_bus_register(c, &err)) {
+            dbus_connection_close(c);
+            dbus_connection_unref(c);
+            c = nullptr;
+        }
+    } else {
+        c = dbus_bus_get_private(DBUS_BUS_SESSION, &err);
     }
     dbus_error_free(&err);
     while (!stop->load()) {
-        bool there = false;
+        // Without a connection of its own, a request that finds no shell is what ends the mount.
+        bool there = true;
         if (c) {
             dbus_error_init(&err);
             there = dbus_bus_name_has_owner(c, busName.c_str(), &err);
@@ -453,6 +483,8 @@ int main(int argc, char** argv) {
                      desktop.path.c_str());
         return 1;
     }
+    desktopPath = desktop.path;
+    desktopFd = ::open(desktopPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     vellmount::Tree t(mountPoint);
     tree = &t;
     std::vector<FolderDir*>* all = nullptr;
