@@ -521,6 +521,8 @@ int main(int argc, char** argv) {
     for (auto& o : opts) fargv.push_back(o.data());
     struct fuse_args args = FUSE_ARGS_INIT(int(fargv.size()), fargv.data());
     struct fuse* fuse = fuse_new(&args, &ops, sizeof ops, nullptr);
+    // fuse_new adds to the arguments it parsed; they are ours to free, whatever it answered.
+    fuse_opt_free_args(&args);
     if (!fuse) {
         std::fprintf(stderr, "vell-mount: cannot start the file system\n");
         return 1;
