@@ -135,6 +135,23 @@ Outcome removeFromGroup(SetupCall& c, const char* key, const char* value) {
     return Outcome::Done;
 }
 
+// "handle,title": takes the object out of that group, as a file is removed from a folder; an
+// object then in no group goes to the misc group. Refused for the misc group when that is the
+// object's only group (nothing would change), and for a group that does not hold it.
+Outcome ungroupObject(SetupCall& c, const char* key, const char* value) {
+    VellObject* object = nullptr;
+    Group* group = nullptr;
+    if (!handleAndGroup(c.folder, value, &object, &group)) return c.refuse(key);
+    if (!c.frame.lock()) return c.refuse(key);
+    Group* misc = c.folder->exQueryMiscGroup();
+    bool held = c.folder->exGroupObjectListIncludes(group, object->vellQueryHandle());
+    bool last = c.folder->exGroupsIncludeCount(object) <= 1;
+    bool done = held && misc && !(last && group == misc) && c.folder->exRemoveObjectFromGroup(object, group);
+    if (done && last) c.folder->exAddObjectToGroup(object, misc);
+    c.frame.release();
+    return done ? Outcome::Done : c.refuse(key);
+}
+
 Outcome newGroup(SetupCall& c, const char* key, const char* title) {
     if (!usableTitle(title)) return c.refuse(key);
     // One hold for the lookup and the add, so two strings cannot both add the same title.
@@ -214,6 +231,59 @@ Outcome queryContent(SetupCall& c, const char* key, const char* name) {
     return Outcome::Done;
 }
 
+// A second title beside a keyword's own: RENAMEGROUP's NEWTITLE, MOVEGROUP's AFTERGROUP. Titles may
+// hold any character, commas too, so the second one is a value of its own. Absent reads as "".
+bool argumentTitle(SetupCall& c, const char* argument, char* title, ULONG size) {
+    if (exsetup::readValue(c.setup, argument, title, size) == exsetup::ValueRead::TooLong) {
+        c.refuse(argument);
+        return false;
+    }
+    return true;
+}
+
+// "old title" with NEWTITLE=new title: renames that group. No other group may take the misc
+// group's title, as in the Group View: it is how the misc group is found again.
+Outcome renameGroup(SetupCall& c, const char* key, const char* title) {
+    char newTitle[VALUE_SIZE];
+    if (!argumentTitle(c, "NEWTITLE", newTitle, sizeof newTitle)) return c.refuse(key);
+    if (!usableTitle(newTitle)) return c.refuse(key);
+    if (!c.frame.lock()) return c.refuse(key); // busy for 10 s
+    Group* group = findGroup(c.folder, title);
+    Group* misc = c.folder->exQueryMiscGroup();
+    Group* taken = findGroup(c.folder, newTitle);
+    bool renamed = group && (!taken || taken == group) &&
+                   (group == misc || !misc || exmodel::compareTitles(misc->title, newTitle) != 0) &&
+                   c.folder->exSetGroupTitle(group, newTitle);
+    c.frame.release();
+    return renamed ? Outcome::Done : c.refuse(key);
+}
+
+// Removes a group that holds no member. A group with members is refused rather than emptied into
+// the misc group, so a script that saw it empty never moves members somebody added meanwhile. The
+// misc group is never removed.
+Outcome deleteGroup(SetupCall& c, const char* key, const char* title) {
+    if (!c.frame.lock()) return c.refuse(key);
+    Group* group = findGroup(c.folder, title);
+    bool removable = group && group != c.folder->exQueryMiscGroup() && c.folder->exGroupObjectListCount(group) == 0;
+    // The model takes its own hold again; the folder lock is recursive for its holder.
+    bool removed = removable && c.folder->exRemoveGroup(group);
+    c.frame.release();
+    return removed ? Outcome::Done : c.refuse(key);
+}
+
+// "title" with AFTERGROUP=title: puts the group after that one, first when AFTERGROUP is empty or
+// absent.
+Outcome moveGroup(SetupCall& c, const char* key, const char* title) {
+    char afterTitle[VALUE_SIZE];
+    if (!argumentTitle(c, "AFTERGROUP", afterTitle, sizeof afterTitle)) return c.refuse(key);
+    if (!c.frame.lock()) return c.refuse(key);
+    Group* group = findGroup(c.folder, title);
+    Group* after = *afterTitle ? findGroup(c.folder, afterTitle) : nullptr;
+    bool moved = group && (!*afterTitle || (after && after != group)) && c.folder->exMoveGroupAfter(group, after);
+    c.frame.release();
+    return moved ? Outcome::Done : c.refuse(key);
+}
+
 struct Keyword {
     const char* name; // NULL: the host's own keywords, at their place in the order
     Outcome (*handle)(SetupCall& call, const char* keyword, const char* value);
@@ -235,8 +305,16 @@ const Keyword KEYWORDS[] = {
     {"ADDOBJECTHANDLETOGROUP", &addToGroup},
     // "handle,title": takes the object out of that group, unless it would be left in none.
     {"REMOVEOBJECTHANDLEFROMGROUP", &removeFromGroup},
+    // "handle,title": takes the object out of that group; one left in no group goes to the misc group.
+    {"UNGROUPOBJECTHANDLE", &ungroupObject},
     // Appends a group of that title unless one exists.
     {"NEWGROUP", &newGroup, true},
+    // "title" with NEWTITLE=title: renames the group (not to the misc group's title).
+    {"RENAMEGROUP", &renameGroup},
+    // "title" with AFTERGROUP=title (empty: first): moves the group in the folder's order.
+    {"MOVEGROUP", &moveGroup},
+    // Removes the group of that title when it holds no member (never the misc group).
+    {"DELETEGROUP", &deleteGroup},
     // Has the host create an object of CLASS with that title in the folder (IFEXISTS: REPLACE or
     // UPDATE) and places it in the INGROUP group, else in the misc group.
     {"CREATEOBJECT", &createObject, true},
@@ -251,7 +329,7 @@ const Keyword KEYWORDS[] = {
 bool isClassKeyword(const char* keyword) {
     for (const Keyword& k : KEYWORDS)
         if (k.name && strcasecmp(k.name, keyword) == 0) return true;
-    for (const char* argument : {"CLASS", "IFEXISTS", "INGROUP"})
+    for (const char* argument : {"CLASS", "IFEXISTS", "INGROUP", "NEWTITLE", "AFTERGROUP"})
         if (strcasecmp(argument, keyword) == 0) return true;
     return false;
 }

@@ -3,11 +3,16 @@
 // with its six standard groups. Everything is read through AT-SPI (support/atspi.h) and every key
 // comes from the X test extension, as from a keyboard (support/xinput.h).
 #include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -237,6 +242,33 @@ TEST_F(GroupViewAccess, AScreenReaderReadsTheGroupsAndFollowsTheKeyboard) {
 // The same view at twice the size: what the screen reader reads is unchanged, the records lie inside
 // their pane, and the screen shows the pane at twice its size; the screenshot, looked at, is
 // docs/screenshots/groupview_scale2.png.
+// An open Group View follows what another program does to the groups through the mount
+// (`vell mount`, tools/vell-mount): a group made, renamed and removed with mkdir, mv and rmdir.
+TEST_F(GroupViewAccess, AnOpenGroupViewFollowsTheMount) {
+    int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fuse < 0) GTEST_SKIP() << "no FUSE here: /dev/fuse cannot be opened";
+    ::close(fuse);
+    std::string mnt = scratch.path() + "/mnt";
+    std::filesystem::create_directories(mnt);
+    RunResult r = session.vell({"mount", mnt});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string folder = mnt + "/Vantrel";
+    auto pane = [&] { return toStd(client->childNames(groupPane)); };
+    auto shows = [&](const std::string& title) {
+        auto p = pane();
+        return std::find(p.begin(), p.end(), title) != p.end();
+    };
+    ASSERT_EQ(::mkdir((folder + "/Projects").c_str(), 0755), 0) << std::strerror(errno);
+    EXPECT_TRUE(waitUntil([&] { return shows("Projects"); })) << ::testing::PrintToString(pane());
+    EXPECT_EQ(pane(), groupTitles()) << "the pane in the folder's order";
+    ASSERT_EQ(::rename((folder + "/Projects").c_str(), (folder + "/Work").c_str()), 0) << std::strerror(errno);
+    EXPECT_TRUE(waitUntil([&] { return shows("Work") && !shows("Projects"); })) << ::testing::PrintToString(pane());
+    ASSERT_EQ(::rmdir((folder + "/Work").c_str()), 0) << std::strerror(errno);
+    EXPECT_TRUE(waitUntil([&] { return !shows("Work"); })) << ::testing::PrintToString(pane());
+    EXPECT_EQ(session.vell({"unmount", mnt}).status, 0);
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(folder); })) << "still mounted";
+}
+
 class GroupViewAtScaleTwo : public GroupViewAccess {
   protected:
     XvfbOptions screen() const override {

@@ -245,6 +245,83 @@ TEST_F(SetupTest, RemoveNeverEmptiesTheLastGroup) {
     EXPECT_EQ(members(games), (std::vector<HOBJECT>{a->vellQueryHandle()}));
 }
 
+// The group keywords a file-system view of the groups asks for (tools/vell-mount): each row on
+// Other {c}, Work {a, b}, Play {b}, Empty {}, with the answer and the groups (members by title) after.
+TEST_F(SetupTest, GroupKeywordsRenameMoveDeleteAndUngroup) {
+    VellObject* a = objectInFolder("a");
+    VellObject* b = objectInFolder("b");
+    VellObject* c = objectInFolder("c");
+    std::map<HOBJECT, std::string> titles = {
+        {a->vellQueryHandle(), "a"}, {b->vellQueryHandle(), "b"}, {c->vellQueryHandle(), "c"}};
+    const std::string ha = hex(a->vellQueryHandle()), hb = hex(b->vellQueryHandle()), hc = hex(c->vellQueryHandle());
+    using Groups = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    auto groups = [&] {
+        Groups out;
+        for (const std::string& t : groupTitles()) {
+            std::vector<std::string> m;
+            for (HOBJECT h : members(groupNamed(t.c_str()))) m.push_back(titles[h]);
+            out.emplace_back(t, m);
+        }
+        return out;
+    };
+    // Back to the start: every group but the misc group removed (their members go to it), then made again.
+    auto reset = [&] {
+        Group* misc = folder->exQueryMiscGroup();
+        folder->exSetGroupTitle(misc, "Other");
+        for (const std::string& t : groupTitles())
+            if (Group* g = groupNamed(t.c_str()); g != misc) folder->exRemoveGroup(g);
+        Group* work = folder->exAddGroupAfter("Work", misc);
+        Group* play = folder->exAddGroupAfter("Play", work);
+        folder->exAddGroupAfter("Empty", play);
+        for (VellObject* o : {a, b}) {
+            folder->exRemoveObjectFromGroup(o, misc);
+            folder->exAddObjectToGroup(o, work);
+        }
+        folder->exAddObjectToGroup(b, play);
+    };
+    const Groups start = {{"Other", {"c"}}, {"Work", {"a", "b"}}, {"Play", {"b"}}, {"Empty", {}}};
+    const struct {
+        const char* name;
+        std::string setup;
+        bool answer;
+        Groups after;
+    } cases[] = {
+        {"rename", "RENAMEGROUP=Work;NEWTITLE=Job;", true, {{"Other", {"c"}}, {"Job", {"a", "b"}}, {"Play", {"b"}}, {"Empty", {}}}},
+        {"rename the misc group", "RENAMEGROUP=Other;NEWTITLE=Loose;", true,
+         {{"Loose", {"c"}}, {"Work", {"a", "b"}}, {"Play", {"b"}}, {"Empty", {}}}},
+        {"rename to the misc group's title", "RENAMEGROUP=Work;NEWTITLE=Other;", false, start},
+        {"rename to a title taken", "RENAMEGROUP=Work;NEWTITLE=Play;", false, start},
+        {"rename without a new title", "RENAMEGROUP=Work;", false, start},
+        {"rename to 48 characters", "RENAMEGROUP=Work;NEWTITLE=" + std::string(48, 'x') + ";", false, start},
+        {"move after a group", "MOVEGROUP=Empty;AFTERGROUP=Other;", true,
+         {{"Other", {"c"}}, {"Empty", {}}, {"Work", {"a", "b"}}, {"Play", {"b"}}}},
+        {"move first", "MOVEGROUP=Play;", true, {{"Play", {"b"}}, {"Other", {"c"}}, {"Work", {"a", "b"}}, {"Empty", {}}}},
+        {"move after itself", "MOVEGROUP=Play;AFTERGROUP=Play;", false, start},
+        {"move after no such group", "MOVEGROUP=Play;AFTERGROUP=None;", false, start},
+        {"delete an empty group", "DELETEGROUP=Empty;", true, {{"Other", {"c"}}, {"Work", {"a", "b"}}, {"Play", {"b"}}}},
+        {"delete a group with members", "DELETEGROUP=Play;", false, start},
+        {"ungroup from one of two groups", "UNGROUPOBJECTHANDLE=" + hb + ",Work;", true,
+         {{"Other", {"c"}}, {"Work", {"a"}}, {"Play", {"b"}}, {"Empty", {}}}},
+        {"ungroup from the last group goes to the misc group", "UNGROUPOBJECTHANDLE=" + ha + ",Work;", true,
+         {{"Other", {"c", "a"}}, {"Work", {"b"}}, {"Play", {"b"}}, {"Empty", {}}}},
+        {"ungroup from the misc group alone", "UNGROUPOBJECTHANDLE=" + hc + ",Other;", false, start},
+        {"ungroup from a group that does not hold it", "UNGROUPOBJECTHANDLE=" + ha + ",Play;", false, start},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        reset();
+        ASSERT_EQ(groups(), start);
+        EXPECT_EQ(folder->vellSetup(k.setup.c_str()), k.answer ? TRUE : FALSE) << k.setup;
+        EXPECT_EQ(groups(), k.after) << k.setup;
+    }
+    // The misc group is never deleted, empty or not.
+    reset();
+    folder->exRemoveObjectFromGroup(c, folder->exQueryMiscGroup());
+    folder->exAddObjectToGroup(c, groupNamed("Empty"));
+    EXPECT_FALSE(folder->vellSetup("DELETEGROUP=Other;"));
+    EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Other", "Work", "Play", "Empty"}));
+}
+
 TEST_F(SetupTest, RenameDefaultGroupRenamesTheMiscGroup) {
     folder->vellSetup("RENAMEDEFAULTGROUP=Loose ends;");
     EXPECT_EQ(groupTitles(), (std::vector<std::string>{"Loose ends"}));

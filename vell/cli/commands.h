@@ -27,5 +27,7 @@ int cmdCopy(const Args& a);
 int cmdMove(const Args& a);
 int cmdShadow(const Args& a);
 int cmdFromTemplate(const Args& a);
+int cmdMount(const Args& a);   // mount_commands.cpp
+int cmdUnmount(const Args& a);
 
 } // namespace vell::cli

@@ -42,6 +42,10 @@ const char kUsageText[] =
     "  shadow OBJECT FOLDER           make a shadow of an object in a folder; prints the shadow's handle\n"
     "  from-template TEMPLATE FOLDER [TITLE]\n"
     "                                 create an object from a template in a folder; prints its handle\n"
+    "  mount DIR                      show the desktop's Vantrel folders at DIR, one folder per group\n"
+    "                                 (members as links to their files), and serve it in the\n"
+    "                                 background; mkdir, rmdir, mv, ln -s and rm there change the groups\n"
+    "  unmount DIR                    unmount it again (as fusermount3 -u DIR does)\n"
     "\n"
     "OBJECT is a handle (0x10001), an object id (\"<VELL_DESKTOP>\") or a path inside the desktop:\n"
     "absolute, or relative to the desktop folder (Projects, Projects/notes.txt; ./CAFE for a name\n"
@@ -62,7 +66,7 @@ const Command kCommands[] = {
     {"create", vell::cli::cmdCreate},   {"setup", vell::cli::cmdSetup},       {"destroy", vell::cli::cmdDestroy},
     {"open", vell::cli::cmdOpen},       {"query", vell::cli::cmdQuery},       {"contents", vell::cli::cmdContents},
     {"copy", vell::cli::cmdCopy},       {"move", vell::cli::cmdMove},         {"shadow", vell::cli::cmdShadow},
-    {"from-template", vell::cli::cmdFromTemplate},
+    {"from-template", vell::cli::cmdFromTemplate}, {"mount", vell::cli::cmdMount},
 };
 
 // `vell shell ...` becomes vell-shell beside this program, with the same process (so signals and
@@ -102,6 +106,8 @@ int main(int argc, char** argv) {
         args = vell::cli::Args(argv + 2, argv + argc);
     }
     if (!std::strcmp(argv[1], "shell")) return runShell(argv);
+    // Unmounting needs no shell (and must work when it is gone).
+    if (!std::strcmp(argv[1], "unmount")) return vell::cli::cmdUnmount(args);
     for (auto& c : kCommands)
         if (!std::strcmp(argv[1], c.name)) {
             std::string why;
