@@ -3,6 +3,7 @@
 // program ends), the library path, Qt's offscreen platform, and as asked the QApplication with the
 // main thread's message queue, the object model, and ExVantrel registered from VANTREL.DLL.
 #include <string>
+#include <vector>
 
 namespace vbench {
 
@@ -16,5 +17,9 @@ enum HostParts : unsigned {
 // Starts the parts once per program (later calls return the same home); aborts when a part fails,
 // so a benchmark never measures a half-started host. program names the home folder.
 const std::string& startHost(const char* program, unsigned parts);
+
+// Runs a program (found on PATH when not a path) to its end with no output; its exit status, or -1
+// when it could not start.
+int runQuietly(const std::vector<std::string>& args);
 
 } // namespace vbench

@@ -9,19 +9,11 @@
 #include <string>
 
 #include "vell/cli/commands.h"
+#include "vell/cli/start_shell.h"
 
 namespace vell::cli {
 
 namespace {
-
-// A program of the build or the install beside this one.
-std::string besideSelf(const char* name) {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return name;
-    std::string dir(self, size_t(n));
-    return dir.substr(0, dir.rfind('/') + 1) + name;
-}
 
 } // namespace
 

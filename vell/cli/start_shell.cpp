@@ -53,13 +53,6 @@ bool activate(DBusConnection* c) {
     return ok;
 }
 
-std::string besideSelf(const char* name) {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return name;
-    std::string dir(self, size_t(n));
-    return dir.substr(0, dir.rfind('/') + 1) + name;
-}
 
 // Runs vell-shell in a session of its own through a middle process reaped here, so it is never
 // this program's child; its pid, or 0.
@@ -120,6 +113,14 @@ bool startShell(std::string* why) {
     closeBus(c);
     if (!up) *why = "the shell of " + home + " did not start; see " + home + "/shell.log";
     return up;
+}
+
+std::string besideSelf(const char* name) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return name;
+    std::string dir(self, size_t(n));
+    return dir.substr(0, dir.rfind('/') + 1) + name;
 }
 
 } // namespace vell::cli

@@ -9,4 +9,7 @@ namespace vell::cli {
 // detached (it is never this program's child). False, with why, when it did not come up.
 bool startShell(std::string* why);
 
+// A program of the build or the install beside this one (vell-shell, vell-mount).
+std::string besideSelf(const char* name);
+
 } // namespace vell::cli

@@ -40,22 +40,6 @@ std::string hex(HOBJECT h) {
     return buf;
 }
 
-// Runs a program to its end, its output thrown away; its exit status, or -1.
-int runQuietly(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -123,10 +107,10 @@ struct Mounted {
             why = "the folder did not take its members";
             return;
         }
-        if (runQuietly({std::string(VANTREL_BUILD_DIR) + "/bin/vell", "mount", mnt}) != 0) why = "vell mount failed";
+        if (vbench::runQuietly({std::string(VANTREL_BUILD_DIR) + "/bin/vell", "mount", mnt}) != 0) why = "vell mount failed";
     }
     ~Mounted() {
-        if (!mnt.empty()) runQuietly({"fusermount3", "-u", mnt});
+        if (!mnt.empty()) vbench::runQuietly({"fusermount3", "-u", mnt});
     }
 };
 
@@ -141,14 +125,14 @@ void BM_ListGroupOf10000(benchmark::State& state) {
     std::string group = m.mnt + "/Big/Other";
     // The first listing asks the shell for the titles and files of all 10,000 members once; the
     // rows measure the listings after it (a listing reads the group list anew every time).
-    if (runQuietly({"ls", "-f", group}) != 0) return state.SkipWithError("ls -f through the mount failed");
+    if (vbench::runQuietly({"ls", "-f", group}) != 0) return state.SkipWithError("ls -f through the mount failed");
     std::vector<double> figures, floors;
     for (auto _ : state) {
         auto t = Clock::now();
-        if (runQuietly({"ls", "-f", group}) != 0) return state.SkipWithError("ls -f through the mount failed");
+        if (vbench::runQuietly({"ls", "-f", group}) != 0) return state.SkipWithError("ls -f through the mount failed");
         double figure = seconds(t);
         t = Clock::now();
-        if (runQuietly({"ls", "-f", m.plain}) != 0) return state.SkipWithError("ls -f of the plain folder failed");
+        if (vbench::runQuietly({"ls", "-f", m.plain}) != 0) return state.SkipWithError("ls -f of the plain folder failed");
         floors.push_back(seconds(t));
         figures.push_back(figure);
         state.SetIterationTime(figure);

@@ -64,22 +64,6 @@ HOBJECT benchProgram() {
     return program;
 }
 
-// Runs a program to its end with no output; its exit status, or -1 when it could not start.
-int runQuietly(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Each round trip runs the object's setup hook; the floor is a bare ping on the same connection.
 void BM_SetupString(benchmark::State& state) {
@@ -114,13 +98,13 @@ void BM_VellSetupProcess(benchmark::State& state) {
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        if (runQuietly(setup[flip]) != 0) return state.SkipWithError("vell setup failed");
+        if (vbench::runQuietly(setup[flip]) != 0) return state.SkipWithError("vell setup failed");
     }
     const std::vector<std::string> ping = {"dbus-send", "--session", "--dest=" + VellClientBusName(),
                                            "--type=method_call", "--print-reply", "/",
                                            "org.freedesktop.DBus.Peer.Ping"};
-    if (runQuietly(ping) != 0) return state.SkipWithError("dbus-send cannot ping the shell");
-    double floor = vbench::measureFloor([&] { runQuietly(ping); }, 9);
+    if (vbench::runQuietly(ping) != 0) return state.SkipWithError("dbus-send cannot ping the shell");
+    double floor = vbench::measureFloor([&] { vbench::runQuietly(ping); }, 9);
     vbench::reportRow(state, "`vell setup` as a whole process", floor, {.ratio = 2});
 }
 BENCHMARK(BM_VellSetupProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
