@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -31,7 +32,12 @@ public:
                   done_.fetch_add(1, std::memory_order_relaxed);
               }
           }) {}
-    ~Worker() { thread_.join(); }
+    ~Worker() { join(); }
+    // The rounds it ran, once it ended.
+    int join() {
+        if (thread_.joinable()) thread_.join();
+        return done_.load();
+    }
     static bool soak(std::chrono::steady_clock::time_point until) {
         return until != std::chrono::steady_clock::time_point();
     }
@@ -73,7 +79,7 @@ TEST_F(ObjectModelTest, ObjectsOfOneFolderSurviveEveryThreadAtOnce) {
     const char* soakSeconds = std::getenv("VANTREL_RACE_SECONDS");
     const auto until = soakSeconds ? std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(soakSeconds))
                                    : std::chrono::steady_clock::time_point();
-    constexpr int ROUNDS = 60;
+    constexpr int ROUNDS = 150;
     VellFolder* busy = nullptr;
     VellFolder* elsewhere = nullptr;
     std::string dir, otherDir;
@@ -157,6 +163,10 @@ TEST_F(ObjectModelTest, ObjectsOfOneFolderSurviveEveryThreadAtOnce) {
             if (round % 5 == 0) VellFlushDeferredSaves();
             if (round % 7 == 0) VellMakeDormantObjects(0);
         });
+        long rounds = 0;
+        for (auto& w : workers) rounds += w->join();
+        // The soak's figure (scripts/stress --lifetime).
+        if (Worker::soak(until)) std::printf("lifetime race: rounds=%ld\n", rounds);
     }
     VellObjectScope check;
     ASSERT_TRUE(busy->vellPopulate());
