@@ -98,6 +98,7 @@ TEST_F(ObjectModelTest, ObjectsOfOneFolderSurviveEveryThreadAtOnce) {
         ASSERT_TRUE(busy->vellPopulate());
     }
     std::atomic<int> made{0};
+    std::chrono::steady_clock::time_point nextDormancy{}; // the saves thread's own
     {
         std::vector<std::unique_ptr<Worker>> workers;
         auto start = [&](std::function<void(std::mt19937&, int)> body) {
@@ -124,12 +125,14 @@ TEST_F(ObjectModelTest, ObjectsOfOneFolderSurviveEveryThreadAtOnce) {
             std::vector<VellObject*> away = members(elsewhere);
             if (!away.empty()) away.front()->vellMoveObject(busy);
         });
-        // Another program: files made and removed behind the model's back.
+        // Another program: files made and removed behind the model's back, the folder kept at about
+        // 60 entries so that a long soak keeps every thread busy.
         start([&](std::mt19937& random, int round) {
-            writeFile(dir + "/x" + std::to_string(round) + "_" + std::to_string(made++));
             std::vector<std::string> names;
             for (auto& e : std::filesystem::directory_iterator(dir))
                 if (e.is_regular_file()) names.push_back(e.path().string());
+            for (size_t n = names.size(); n < 60; n += 4)
+                writeFile(dir + "/x" + std::to_string(round) + "_" + std::to_string(made++));
             if (!names.empty()) ::unlink(names[std::uniform_int_distribution<size_t>(0, names.size() - 1)(random)].c_str());
         });
         // A fill by handles, a slice at a time, reading what it shows (a Group View's fill).
@@ -159,9 +162,15 @@ TEST_F(ObjectModelTest, ObjectsOfOneFolderSurviveEveryThreadAtOnce) {
         });
         // Deferred saves, the saver's writes and dormancy.
         start([&](std::mt19937& random, int round) {
-            if (VellObject* o = anyMember(busy, random)) o->vellSaveDeferred();
+            VellObject* o = anyMember(busy, random);
+            if (!o) return;
+            o->vellSaveDeferred();
             if (round % 5 == 0) VellFlushDeferredSaves();
-            if (round % 7 == 0) VellMakeDormantObjects(0);
+            // Every member dormant at once, but not all the time: the others need members to work on.
+            if (round % 7 == 0 && std::chrono::steady_clock::now() >= nextDormancy) {
+                VellMakeDormantObjects(0);
+                nextDormancy = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            }
         });
         long rounds = 0;
         for (auto& w : workers) rounds += w->join();
