@@ -42,21 +42,25 @@ void populateThread(void* arg) {
     // Held to the end: the object model's end waits for the populate instead of freeing the folder
     // and its objects under it.
     bool held = VellObjectModelHold();
-    ExVantrel* folder = held && stillThere(*request) ? request->folder : nullptr;
-    delete request;
-    if (!folder) {
-        if (held) VellObjectModelRelease();
-        return;
-    }
     ThreadFrame f;
-    ExGuarded(__LINE__, f, [&]() {
-        f.hab = VellInitialize(0);
-        f.queue = VellCreateMsgQueue(f.hab, 0);
-        if (f.queue) {
-            VellExcludeFromShutdown(f.queue, TRUE);
-            folder->vellPopulate();
+    {
+        // The look-up in stillThere holds the folder, and the populate's its objects, until here.
+        VellObjectScope scope;
+        ExVantrel* folder = held && stillThere(*request) ? request->folder : nullptr;
+        delete request;
+        if (!folder) {
+            if (held) VellObjectModelRelease();
+            return;
         }
-    });
+        ExGuarded(__LINE__, f, [&]() {
+            f.hab = VellInitialize(0);
+            f.queue = VellCreateMsgQueue(f.hab, 0);
+            if (f.queue) {
+                VellExcludeFromShutdown(f.queue, TRUE);
+                folder->vellPopulate();
+            }
+        });
+    }
     if (f.queue) VellDestroyMsgQueue(f.queue);
     if (f.hab) VellTerminate(f.hab);
     VellObjectModelRelease();

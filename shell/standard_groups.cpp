@@ -66,25 +66,29 @@ void fillGroup(ExVantrel* folder, const StandardGroup& table) {
 void standardObjectsThread(void* arg) {
     auto* folder = static_cast<ExVantrel*>(arg);
     ThreadFrame f;
-    ExGuarded(__LINE__, f, [&]() {
-        f.hab = VellInitialize(0);
-        if (!f.hab) return;
-        f.queue = VellCreateMsgQueue(f.hab, 0);
-        if (!f.queue) return;
-        VellExcludeFromShutdown(f.queue, TRUE);
-        for (const StandardGroup& table : STANDARD_GROUPS) {
-            // Content tracking leaves the copies to this batch, which places them itself.
-            folder->exBeginChanges();
-            f.batchOpen = true;
-            fillGroup(folder, table);
-            f.batchOpen = false;
-            folder->exEndChanges();
-        }
-    });
-    // Also after a fault: an open batch would keep views and content tracking waiting for ever.
-    if (f.batchOpen) folder->exEndChanges();
+    {
+        VellObjectScope scope; // what the thread looks up goes before it lets go of the model
+        ExGuarded(__LINE__, f, [&]() {
+            f.hab = VellInitialize(0);
+            if (!f.hab) return;
+            f.queue = VellCreateMsgQueue(f.hab, 0);
+            if (!f.queue) return;
+            VellExcludeFromShutdown(f.queue, TRUE);
+            for (const StandardGroup& table : STANDARD_GROUPS) {
+                // Content tracking leaves the copies to this batch, which places them itself.
+                folder->exBeginChanges();
+                f.batchOpen = true;
+                fillGroup(folder, table);
+                f.batchOpen = false;
+                folder->exEndChanges();
+            }
+        });
+        // Also after a fault: an open batch would keep views and content tracking waiting for ever.
+        if (f.batchOpen) folder->exEndChanges();
+    }
     if (f.queue) VellDestroyMsgQueue(f.queue);
     if (f.hab) VellTerminate(f.hab);
+    VellReleaseObject(folder); // held by the starter, as the model is
     VellObjectModelRelease(); // taken by the starter
 }
 
@@ -94,7 +98,11 @@ extern "C" APIRET ExStartStandardGroups(ExVantrel* folder) {
     // Held from here, where the folder is surely there, until the thread ends: the object model's
     // end waits for the copies instead of freeing the folder under the thread.
     if (!VellObjectModelHold()) return VELLERR_NOT_FOUND;
+    VellHoldObject(folder); // the folder too: a deletion meanwhile frees it only after the thread
     APIRET rc = VellStartThread(&standardObjectsThread, folder, THREAD_STACK, nullptr);
-    if (rc != VELL_OK) VellObjectModelRelease();
+    if (rc != VELL_OK) {
+        VellReleaseObject(folder);
+        VellObjectModelRelease();
+    }
     return rc;
 }

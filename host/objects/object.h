@@ -2,9 +2,31 @@
 // VellObject: the root class of every object of the shell. Hooks are virtual member functions; a
 // subclass calls its parent's hook through the base class (VellFolder::vellInitData()). Every
 // non-hook method here is safe from any thread.
+//
+// Lifetime: one rule for every object, whichever thread holds it.
+// - An object's instance lives while something holds it. Holds are counted: the model's tables
+//   hold an awake object; a look-up holds what it hands out for the calling thread; a
+//   VellObjectRef, each lock (vellLockObject), each use item (a record in a container, an open
+//   view, a link) and each registered view frame hold it too.
+// - A look-up (VellQueryObject, VellQueryObjects, VellQueryObjectById, VellQueryDesktop,
+//   vellQueryContent(s), vellQueryFolder, VellQueryViewObject, and the objects vellCopy and its
+//   kind return) holds its object until the calling thread's innermost VellObjectScope ends: the
+//   window system opens one around every message it hands to a window procedure, the shell one
+//   around every request, the model's own threads one per pass; a thread that opens none keeps
+//   them until it ends. A pointer kept beyond that needs a hold of its own (VellObjectRef, a lock,
+//   a use item).
+// - An object that is destroyed, made dormant or whose file vanished leaves the model's tables at
+//   once: from then on no look-up finds it. Its instance is freed when its last hold goes, by the
+//   thread that lets go of it (a deleted or dormant one is uninitialised at once; one whose file
+//   vanished when its last hold goes, so a view still showing it reads it meanwhile).
+// - A lock keeps an object awake too (it is never made dormant); a count alone only keeps its
+//   instance. Notifications to views carry handles (titles, records) or a folder its view holds
+//   by its open-view item, never a bare pointer to something another thread may free.
 #include <string>
+#include <utility>
 
 #include "host/objects/class.h"
+#include "host/sys/release_scope.h"
 #include "host/types.h"
 
 class VellFolder;
@@ -206,4 +228,32 @@ private:
     friend struct VellObjectAccess; // the object model's own bookkeeping
     struct Impl;
     Impl* impl_;
+};
+
+// A thread's unit of work: what look-ups hand out inside it is let go at its end (see Lifetime).
+using VellObjectScope = VellReleaseScope;
+
+// One more hold on an object the caller holds already, and one less; the last hold of an object out
+// of the model's tables frees it.
+void VellHoldObject(VellObject* object);
+void VellReleaseObject(VellObject* object);
+
+// A counted reference: holds its object for as long as it lives, across threads and scopes.
+class VellObjectRef {
+public:
+    VellObjectRef() = default;
+    explicit VellObjectRef(VellObject* object) : object_(object) { if (object_) VellHoldObject(object_); }
+    VellObjectRef(const VellObjectRef& other) : VellObjectRef(other.object_) {}
+    VellObjectRef(VellObjectRef&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+    VellObjectRef& operator=(VellObjectRef other) noexcept {
+        std::swap(object_, other.object_);
+        return *this;
+    }
+    ~VellObjectRef() { if (object_) VellReleaseObject(object_); }
+    VellObject* get() const { return object_; }
+    VellObject* operator->() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    VellObject* object_ = nullptr;
 };

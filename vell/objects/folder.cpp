@@ -80,23 +80,13 @@ VellObject* objectForEntry(const std::string& path, const std::string& name, boo
 }
 
 // An object whose file vanished behind our back: out of the tables, so its handle names nothing.
-// Whoever holds a lock or a use item keeps a pointer, so a held instance is retired (freed when the
-// model ends), as a deleted one is, rather than freed under their feet or forgotten for good.
+// It is uninitialised and freed when its last count goes: at once when nobody else holds it, else
+// when the last lock, record or view lets go of it.
 void forgetVanished(VellObject* o) {
+    Ref keep(o);
     if (!drop(o, true)) return; // another thread is deleting it: its file went that way
     cancelSave(o);
     leaveFolderAfterPins(o);
-    bool held;
-    {
-        std::lock_guard lk(I(o).mu);
-        held = I(o).locks || I(o).useList;
-    }
-    if (held) {
-        retire(o, true);
-        return;
-    }
-    o->vellUnInitData();
-    destroyInstance(o);
 }
 
 // The objects a look at the disk found join the folder's contents (through vellAddToContent, so a
@@ -168,64 +158,116 @@ BOOL VellFolder::vellIsPopulated() const {
     return contents_->populated;
 }
 
-BOOL VellFolder::vellPopulate() {
-    std::lock_guard once(contents_->populate);
-    // Watched before the look, so that nothing made meanwhile by another program is missed.
-    watchFolder(this);
-    std::string dir = vellQueryPath();
+namespace {
+struct Entry {
+    std::string name;
+    unsigned char type; // DT_*
+};
+
+// The folder's entries but its own and a move's copy in the making; false when it cannot be read.
+bool listEntries(const std::string& dir, std::vector<Entry>* entries) {
     DIR* d = ::opendir(dir.c_str());
-    if (!d) return FALSE;
-    std::vector<std::pair<std::string, unsigned char>> entries; // name, type
+    if (!d) return false;
     while (dirent* e = ::readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
         // A move's copy in the making is nobody's object (vell/objects/moves.h).
         if (!std::strncmp(e->d_name, vellfs::STAGING_PREFIX, std::strlen(vellfs::STAGING_PREFIX))) continue;
-        entries.emplace_back(e->d_name, e->d_type);
+        entries->push_back({e->d_name, e->d_type});
     }
     ::closedir(d);
+    return true;
+}
 
+// The object of each entry, woken or made.
+std::vector<VellObject*> objectsForEntries(const std::string& dir, const std::vector<Entry>& entries) {
     // The paths of this folder the profile knows, in one query rather than one per file.
     const std::string prefix = dir + "/";
     std::unordered_map<std::string, HOBJECT> recorded; // name -> handle
     bool listed = recordedNames(dir, &recorded);
-
     std::vector<VellObject*> present;
     present.reserve(entries.size());
-    for (const auto& [name, type] : entries) {
-        std::string path = prefix + name;
+    for (const Entry& e : entries) {
         // A plain file or folder without a record needs neither a query nor a stat; links and
         // unknown types are looked at as usual.
-        if (VellObject* o = objectForEntry(path, name, listed, recorded, type == DT_REG || type == DT_DIR, type == DT_DIR))
+        if (VellObject* o = objectForEntry(prefix + e.name, e.name, listed, recorded, e.type == DT_REG || e.type == DT_DIR,
+                                           e.type == DT_DIR))
             present.push_back(o);
     }
-    // Abstract objects live in the profile under the folder's handle; a folder without a handle has
-    // none.
+    return present;
+}
+
+// Abstract objects live in the profile under the folder's handle; a folder without a handle has
+// none.
+void addAbstractObjects(VellFolder* folder, std::vector<VellObject*>* present) {
     HOBJECT h;
     {
-        std::lock_guard lk(I(this).mu);
-        h = I(this).handle;
+        std::lock_guard lk(I(folder).mu);
+        h = I(folder).handle;
     }
-    if (h) {
-        std::string app = abstractApp(h);
-        ULONG size = 0;
-        if (VellPrfQuerySize(app.c_str(), nullptr, &size) && size) {
-            std::vector<char> keys(size);
-            if (VellPrfQueryNames(app.c_str(), keys.data(), &size))
-                for (const char* k = keys.data(); k < keys.data() + size && *k; k += std::strlen(k) + 1)
-                    if (VellObject* o = wake(HOBJECT(std::strtoul(k, nullptr, 16)))) present.push_back(o);
+    if (!h) return;
+    std::string app = abstractApp(h);
+    ULONG size = 0;
+    if (!VellPrfQuerySize(app.c_str(), nullptr, &size) || !size) return;
+    std::vector<char> keys(size);
+    if (VellPrfQueryNames(app.c_str(), keys.data(), &size))
+        for (const char* k = keys.data(); k < keys.data() + size && *k; k += std::strlen(k) + 1)
+            if (VellObject* o = wake(HOBJECT(std::strtoul(k, nullptr, 16)))) present->push_back(o);
+}
+
+// When one of our operations took a member's file away while the folder was read (see
+// Contents::leaving), what the look found is checked against the disk: an object made for a file
+// that went meanwhile is forgotten at once instead of joining as a ghost; a member whose file went
+// leaves with the others that are gone.
+void keepWhatIsThere(VellFolder* folder, unsigned long leavingBefore, std::vector<VellObject*>* present) {
+    auto& contents = VellObjectAccess::contents(folder);
+    if (contents.leaving.load(std::memory_order_seq_cst) == leavingBefore) return;
+    std::vector<VellObject*> kept;
+    kept.reserve(present->size());
+    for (VellObject* o : *present) {
+        struct stat st;
+        if (I(o).kind != ObjectKind::FileSystem ||
+            ::lstat(static_cast<VellFileSystem*>(o)->vellQueryPath().c_str(), &st) == 0) {
+            kept.push_back(o);
+            continue;
         }
+        bool member;
+        {
+            std::lock_guard lk(contents.mu);
+            member = contents.has(o);
+        }
+        if (!member) forgetVanished(o);
     }
+    present->swap(kept);
+}
+
+// The members this look did not find (each held for the calling thread); the folder counts as
+// populated from here.
+std::vector<VellObject*> membersNotIn(VellFolder* folder, const std::vector<VellObject*>& present) {
+    auto& contents = VellObjectAccess::contents(folder);
+    std::vector<VellObject*> gone;
+    std::unordered_set<VellObject*> now(present.begin(), present.end());
+    std::lock_guard lk(contents.mu);
+    for (VellObject* o : contents.list)
+        if (!now.count(o)) gone.push_back(forThisScope(o));
+    contents.populated = true;
+    return gone;
+}
+} // namespace
+
+BOOL VellFolder::vellPopulate() {
+    std::lock_guard once(contents_->populate);
+    // Watched before the look, so that nothing made meanwhile by another program is missed.
+    watchFolder(this);
+    const std::string dir = vellQueryPath();
+    const unsigned long leaving = contents_->leaving.load(std::memory_order_seq_cst);
+    std::vector<Entry> entries;
+    if (!listEntries(dir, &entries)) return FALSE;
+    std::vector<VellObject*> present = objectsForEntries(dir, entries);
+    addAbstractObjects(this, &present);
+    keepWhatIsThere(this, leaving, &present);
     joinContents(this, present);
     // Objects that went from disk (or from the profile) since the last look leave the contents.
-    std::vector<VellObject*> gone;
-    {
-        std::lock_guard lk(contents_->mu);
-        std::unordered_set<VellObject*> now(present.begin(), present.end());
-        for (VellObject* o : contents_->list)
-            if (!now.count(o)) gone.push_back(o);
-        contents_->populated = true;
-    }
-    leaveContents(this, gone);
+    leaveContents(this, membersNotIn(this, present));
     folderChanged(this, FOLDER_CONTENTS); // once for the whole look, however much changed
     return TRUE;
 }
@@ -235,6 +277,7 @@ namespace vellmodel {
 void refreshNames(VellFolder* folder, const std::vector<std::string>& names) {
     const std::string dir = folder->vellQueryPath(), prefix = dir + "/";
     auto& contents = VellObjectAccess::contents(folder);
+    const unsigned long leaving = contents.leaving.load(std::memory_order_seq_cst);
     struct Entry {
         std::string name;
         mode_t mode;
@@ -277,6 +320,7 @@ void refreshNames(VellFolder* folder, const std::vector<std::string>& names) {
                 present.push_back(o);
         }
     }
+    keepWhatIsThere(folder, leaving, &present);
     // A folder somebody looks at shows what joined by handle: the handles are made here rather than
     // on the window thread that puts the records in, a transaction per slice, so that the profile
     // (one connection behind one lock) is never held from the window thread for long; their
@@ -340,7 +384,7 @@ bool followRename(VellFolder* folder, const std::string& from, const std::string
 
 VellObject* VellFolder::vellQueryContent(VellObject* prev) {
     std::lock_guard lk(contents_->mu);
-    return contents_->next(prev);
+    return forThisScope(contents_->next(prev));
 }
 
 ULONG VellFolder::vellQueryContents(VellObject* prev, ULONG most, VellObject** objects, HOBJECT* handles) {
@@ -349,7 +393,10 @@ ULONG VellFolder::vellQueryContents(VellObject* prev, ULONG most, VellObject** o
     {
         std::lock_guard lk(contents_->mu);
         n = contents_->after(prev, objects, most);
-        for (size_t i = 0; i < n; ++i) handles[i] = I(objects[i]).handle.load(std::memory_order_acquire);
+        for (size_t i = 0; i < n; ++i) {
+            forThisScope(objects[i]);
+            handles[i] = I(objects[i]).handle.load(std::memory_order_acquire);
+        }
     }
     // Files not yet asked for their handle get it now, outside the contents' lock (it may write
     // the profile).
@@ -363,9 +410,24 @@ ULONG VellFolder::vellQueryContentCount() const {
     return ULONG(contents_->list.size());
 }
 
+namespace {
+// Whether the file-system object's path lies directly in dir. Under the folder's contents lock.
+bool pathIn(VellObject* o, const std::string& dir) {
+    std::lock_guard lk(I(o).mu);
+    const std::string& p = I(o).path;
+    if (dir == "/") return p.size() > 1 && p[0] == '/' && p.find('/', 1) == std::string::npos;
+    return p.size() > dir.size() + 1 && p.compare(0, dir.size(), dir) == 0 && p[dir.size()] == '/' &&
+           p.find('/', dir.size() + 1) == std::string::npos;
+}
+} // namespace
+
 BOOL VellFolder::vellAddToContent(VellObject* object) {
     if (!object || object == this) return FALSE;
+    const std::string dir = vellQueryPath();
     std::lock_guard lk(contents_->mu);
+    // A file object joins only the folder its path is in, checked under the lock the move's leaving
+    // takes: a populate that found it just before a move took it elsewhere must not add it back.
+    if (I(object).kind == ObjectKind::FileSystem && !pathIn(object, dir)) return FALSE;
     contents_->add(object);
     return TRUE;
 }

@@ -145,6 +145,7 @@ void apply(Batch& batch) {
         batch = Batch{};
         return;
     }
+    VellObjectScope scope; // a batch is the thread's unit of work: what it looked up goes at its end
     std::map<int, std::vector<Event>> later;
     for (auto& [wd, events] : batch.events) {
         VellFolder* folder = nullptr;

@@ -51,13 +51,18 @@ struct VellObject::Impl {
     std::map<HWND, std::string> views;
     HMTX objectLock = nullptr;
     std::chrono::steady_clock::time_point touched = std::chrono::steady_clock::now();
+    // Lifetime (host/objects/object.h): one count per hold. The tables hold one while the object is
+    // awake; each look-up's note for its thread, VellObjectRef, lock, use item and pin one more.
+    // The instance is freed by whoever lets go of the last count of an object out of the tables.
+    std::atomic<long> refs{0};
+    std::atomic<bool> uninitialised{false}; // vellUnInitData ran: it runs once in an instance's life
     // Model state, guarded by the model lock.
     bool ready = false;      // vellInitData (and restore) done
     std::thread::id waker;   // the thread running them
     bool registered = false; // in the model's tables
     int pins = 0;            // threads working on the object outside the model lock
-    bool forgotten = false;  // a populate found its file gone and took it out (and retired it)
-    bool deleting = false;   // a deleter claimed it before its file goes: the deleter frees it
+    bool uninitAtFree = false; // its file vanished while held: uninitialised when the last count goes
+    bool deleting = false;   // a deleter claimed it before its file goes: the deleter takes it out
     std::shared_ptr<vellmodel::HandleBatch> batch; // guarded by mu; see HandleBatch
 };
 
@@ -69,6 +74,10 @@ struct VellFolder::Contents {
     std::unordered_map<VellObject*, std::list<VellObject*>::iterator> members;
     std::mutex populate;           // one populate at a time
     bool populated = false;
+    // Counts members about to leave by an operation of ours (deleted, renamed, moved away), told
+    // before their file goes: a populate that saw it change while it looked makes sure what it
+    // found is still there, so it makes no object for a file that was just taken away.
+    std::atomic<unsigned long> leaving{0};
     std::map<ULONG, ULONG> attrs;
     std::map<ULONG, std::string> fonts;
 
@@ -158,18 +167,49 @@ void stopLaterHandles();  // writes them and ends the writer (the model's end)
 void holdLaterWriter(bool hold); // tests: the writer waits, so that the other writers' order shows
 void forgetHandle(HOBJECT h); // removes the record, the object's properties, state and ids
 
+// Lifetime (host/objects/object.h "Lifetime"). hold: one count more, for a caller that holds one
+// already (or the model lock and the object in its tables). release: one less; the last count of an
+// object out of the tables frees it, on the calling thread, never under a lock of the model.
+void hold(VellObject* obj);
+void release(VellObject* obj);
+// A look-up's hold for the calling thread: one count, let go when the thread's innermost release
+// scope ends (host/sys/release_scope.h). Returns obj (NULL stays NULL).
+VellObject* forThisScope(VellObject* obj);
+// One of the caller's counts let go at the end of the thread's scope instead of now, so that the
+// caller may go on using the object until then (an unlock, a use item taken away).
+void releaseAtScopeEnd(VellObject* obj);
+// Runs vellUnInitData unless it ran already in this instance's life.
+void uninitialiseOnce(VellObject* obj);
+// A count for the life of a block.
+class Ref {
+public:
+    explicit Ref(VellObject* obj) : obj_(obj) { if (obj_) hold(obj_); }
+    ~Ref() { if (obj_) release(obj_); }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+
+private:
+    VellObject* obj_;
+};
+// Tells the object's awake folder that the object's file is about to go or change its name (see
+// Contents::leaving).
+void noteLeaving(VellObject* obj);
+
 // Model tables. All take the model lock themselves.
 bool active();
 // Puts a new, uninitialised object in the tables; an awake object for the same handle or path wins
 // (the new one is deleted and the winner returned).
 VellObject* adopt(VellObject* obj);
-void setHandle(VellObject* obj, HOBJECT h);
+// Gives the object handle h unless it has one already; the handle it has afterwards.
+HOBJECT setHandle(VellObject* obj, HOBJECT h);
 // The object and every awake descendant take their new paths; the records of every handle below
 // follow in one transaction (false when the profile refused it).
 bool changePath(VellObject* obj, const std::string& newPath);
-// Out of the tables (destroyed or dormant); true when this call took it out, and then the caller
-// frees it: of two threads letting go of one object at once, only one may. vanished: its file was
-// found gone; an object a deleter has claimed is then left to the deleter, which is still using it.
+// Out of the tables (destroyed or dormant): look-ups find it no more and the tables' count goes;
+// the caller must hold a count of its own. True when this call took it out: of two threads letting
+// go of one object at once, only one uninitialises it. vanished: its file was found gone; an object
+// a deleter has claimed is then left to the deleter, and one that is not is uninitialised when
+// its last count goes (a view still showing it reads it meanwhile).
 bool drop(VellObject* obj, bool vanished = false);
 // TRUE while the object is in the model's tables (not deleted, not made dormant).
 bool isRegistered(VellObject* obj);
@@ -184,6 +224,8 @@ VellObject* awakeByPath(const std::string& path);
 void finishWaking(VellObject* obj, bool restore);
 // Waits until obj is ready (unless the calling thread is waking it).
 void waitReady(VellObject* obj);
+// A pin is a count that a deleter or dormancy waits for (waitUnpinned) before it takes the object
+// out of its folder.
 void pin(VellObject* obj);
 void unpin(VellObject* obj);
 void waitUnpinned(VellObject* obj);
@@ -220,13 +262,13 @@ void stopSaver();
 void joinFolder(VellObject* obj);
 // Removes obj from its folder's awake contents; hook TRUE calls vellDeleteFromContent.
 void leaveFolder(VellObject* obj, bool hook);
+// The same for the folder f, whatever the object's path says now (a move leaves the folder it came
+// from after its path changed).
+void leaveFolder(VellFolder* f, VellObject* obj, bool hook);
 
 std::string desktopPath();
-// Releases what the object holds (memory blocks, its object lock) and deletes it.
+// Releases what the object holds (memory blocks, its object lock) and deletes it: for an instance
+// nobody else knows (a loser of adopt) and for the model's end; otherwise release() does it.
 void destroyInstance(VellObject* obj);
-// Keeps a held instance that left the tables until the model ends; forgotten when a populate found its
-// file gone (a deleter that held it then leaves it there).
-void retire(VellObject* obj, bool forgotten = false);
-bool isForgotten(VellObject* obj);
 
 } // namespace vellmodel

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/sys/profile.h"
+#include "host/sys/release_scope.h"
 #include "vell/objects/folder_watch.h"
 #include "vell/objects/internal.h"
 #include "vell/objects/moves.h"
@@ -30,7 +31,9 @@ struct Model {
     std::unordered_map<HOBJECT, VellObject*> byHandle;
     std::unordered_map<std::string, VellObject*> byPath;
     std::unordered_set<VellObject*> all;
-    std::vector<VellObject*> retired; // destroyed while held; freed when the model stops
+    // Out of the tables but still counted (deleted, dormant or vanished while somebody held them):
+    // freed by their last release, or by the model's end.
+    std::unordered_set<VellObject*> gone;
     VellDesktop* desktop = nullptr;
     // Threads of their own working on objects (VellObjectModelHold); the end waits for them.
     ULONG holds = 0;
@@ -41,6 +44,34 @@ struct Model {
 Model& model() {
     static Model* m = new Model; // never destroyed: threads may still ask while the process ends
     return *m;
+}
+
+// Changes at each start and end of the model: a look-up's note made before the end lets go of
+// nothing (the end freed every object), and one made after a new start is not mistaken for it.
+std::atomic<std::uintptr_t> g_life{1};
+
+void releaseNote(void* obj, std::uintptr_t life) {
+    if (life == g_life.load(std::memory_order_acquire)) release(static_cast<VellObject*>(obj));
+}
+
+// The last count of an object out of the tables is gone.
+void freeInstance(VellObject* obj) {
+    bool uninit;
+    {
+        std::lock_guard lk(model().mu);
+        if (!model().gone.erase(obj)) return; // the model's end took it (and frees it)
+        uninit = I(obj).uninitAtFree;
+    }
+    if (uninit) uninitialiseOnce(obj);
+    destroyInstance(obj);
+}
+
+bool takeOutLocked(Model& m, VellObject* obj, bool vanished);
+
+// Under the model lock: a pin holds a count too.
+void pinLocked(VellObject* obj) {
+    ++I(obj).pins;
+    I(obj).refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 void touch(VellObject* o) {
@@ -90,6 +121,30 @@ bool active() {
     return model().active;
 }
 
+void hold(VellObject* obj) { I(obj).refs.fetch_add(1, std::memory_order_relaxed); }
+
+void release(VellObject* obj) {
+    if (I(obj).refs.fetch_sub(1, std::memory_order_acq_rel) == 1) freeInstance(obj);
+}
+
+VellObject* forThisScope(VellObject* obj) {
+    if (!obj) return obj;
+    std::uintptr_t life = g_life.load(std::memory_order_relaxed);
+    // A loop asking for one object again and again notes it once.
+    if (VellReleaseIsNewest(&releaseNote, obj, life)) return obj;
+    hold(obj);
+    VellReleaseAtScopeEnd(&releaseNote, obj, life);
+    return obj;
+}
+
+void releaseAtScopeEnd(VellObject* obj) {
+    VellReleaseAtScopeEnd(&releaseNote, obj, g_life.load(std::memory_order_relaxed));
+}
+
+void uninitialiseOnce(VellObject* obj) {
+    if (!I(obj).uninitialised.exchange(true, std::memory_order_acq_rel)) obj->vellUnInitData();
+}
+
 std::string desktopPath() { return std::string(VellHomeDir()) + "/Desktop"; }
 
 VellObject* adopt(VellObject* obj) {
@@ -111,22 +166,28 @@ VellObject* adopt(VellObject* obj) {
             if (im.kind == ObjectKind::FileSystem) m.byPath[im.path] = obj;
             m.all.insert(obj);
             im.registered = true;
+            im.refs.fetch_add(1, std::memory_order_relaxed); // the tables' count
             im.waker = std::this_thread::get_id();
-            return obj;
+            return forThisScope(obj);
         }
+        forThisScope(winner);
     }
     destroyInstance(obj);
     waitReady(winner);
     return winner;
 }
 
-void setHandle(VellObject* obj, HOBJECT h) {
+HOBJECT setHandle(VellObject* obj, HOBJECT h) {
     std::lock_guard lk(model().mu);
     {
         std::lock_guard ok(I(obj).mu);
+        // The first handle given stays: two threads asking at once must not both enter the table,
+        // or the one the object's drop does not know would name it after it is freed.
+        if (HOBJECT given = I(obj).handle) return given;
         I(obj).handle = h;
     }
     if (I(obj).registered) model().byHandle[h] = obj;
+    return h;
 }
 
 bool changePath(VellObject* obj, const std::string& newPath) {
@@ -137,14 +198,29 @@ bool changePath(VellObject* obj, const std::string& newPath) {
         old = I(obj).path;
     }
     std::string prefix = old + "/";
+    // Objects a populate woke at the new paths while the files were already there but before they
+    // took their new paths here: duplicates of the arriving ones, taken out below.
+    std::vector<VellObject*> displaced;
     {
         std::lock_guard lk(m.mu);
         std::vector<std::pair<std::string, VellObject*>> moved;
+        // At old itself only obj: an object out of the tables (made dormant while it moved) may
+        // have been woken again there, and that instance keeps its own path.
+        bool objMoved = false;
         for (auto& [p, o] : m.byPath)
-            if (p == old || p.compare(0, prefix.size(), prefix) == 0) moved.emplace_back(p, o);
+            if ((p == old && o == obj) || p.compare(0, prefix.size(), prefix) == 0) {
+                moved.emplace_back(p, o);
+                objMoved |= o == obj;
+            }
+        if (!objMoved && I(obj).registered) moved.emplace_back(std::string(), obj);
         for (auto& [p, o] : moved) {
-            m.byPath.erase(p);
-            std::string np = newPath + p.substr(old.size());
+            if (!p.empty()) m.byPath.erase(p);
+            std::string np = p.empty() ? newPath : newPath + p.substr(old.size());
+            auto there = m.byPath.find(np);
+            if (there != m.byPath.end() && there->second != o) {
+                I(there->second).refs.fetch_add(1, std::memory_order_relaxed);
+                displaced.push_back(there->second);
+            }
             m.byPath[np] = o;
             std::lock_guard ok(I(o).mu);
             I(o).path = np;
@@ -156,6 +232,15 @@ bool changePath(VellObject* obj, const std::string& newPath) {
             I(obj).title = newPath.substr(newPath.find_last_of('/') + 1);
         }
     }
+    for (VellObject* d : displaced) {
+        // As an object whose file vanished: out of the tables and its folder, freed with its last hold.
+        if (drop(d, true)) {
+            cancelSave(d);
+            waitUnpinned(d);
+            leaveFolder(d, true);
+        }
+        release(d);
+    }
     // Records of every handle at or below the old path, awake or dormant, in one transaction.
     bool recorded = moveSubtreeRecords(old, newPath);
     if (old.substr(old.find_last_of('/') + 1) != newPath.substr(newPath.find_last_of('/') + 1)) titleChanged(obj);
@@ -164,7 +249,16 @@ bool changePath(VellObject* obj, const std::string& newPath) {
 
 bool drop(VellObject* obj, bool vanished) {
     Model& m = model();
-    std::lock_guard lk(m.mu);
+    {
+        std::lock_guard lk(m.mu);
+        if (!takeOutLocked(m, obj, vanished)) return false;
+    }
+    release(obj); // the tables' count; the caller holds another
+    return true;
+}
+
+namespace {
+bool takeOutLocked(Model& m, VellObject* obj, bool vanished) {
     auto& im = I(obj);
     if (!im.registered || (vanished && im.deleting)) return false;
     if (im.handle) {
@@ -176,11 +270,14 @@ bool drop(VellObject* obj, bool vanished) {
         if (it != m.byPath.end() && it->second == obj) m.byPath.erase(it);
     }
     m.all.erase(obj);
+    m.gone.insert(obj);
     im.registered = false;
+    if (vanished) im.uninitAtFree = true;
     if (obj == m.desktop) m.desktop = nullptr;
     m.cv.notify_all();
     return true;
 }
+} // namespace
 
 bool isRegistered(VellObject* obj) {
     std::lock_guard lk(model().mu);
@@ -200,7 +297,7 @@ void saveAwakeBelow(const std::string& path) {
         std::lock_guard lk(m.mu);
         for (auto& [p, o] : m.byPath)
             if (p.compare(0, prefix.size(), prefix) == 0 && I(o).ready) {
-                ++I(o).pins;
+                pinLocked(o);
                 below.push_back(o);
             }
     }
@@ -227,7 +324,7 @@ void assignBatch(HandleBatch& batch, bool writeLater) {
                 std::lock_guard ok(I(o).mu);
                 if (I(o).handle) continue;
             }
-            ++I(o).pins;
+            pinLocked(o);
             objects.push_back(o);
             records.push_back(Record{o->vellGetClassName(), ObjectKind::FileSystem, p, 0});
         }
@@ -250,13 +347,13 @@ void assignBatch(HandleBatch& batch, bool writeLater) {
 VellObject* awakeByHandle(HOBJECT h) {
     std::lock_guard lk(model().mu);
     auto it = model().byHandle.find(h);
-    return it == model().byHandle.end() ? nullptr : it->second;
+    return it == model().byHandle.end() ? nullptr : forThisScope(it->second);
 }
 
 VellObject* awakeByPath(const std::string& path) {
     std::lock_guard lk(model().mu);
     auto it = model().byPath.find(path);
-    return it == model().byPath.end() ? nullptr : it->second;
+    return it == model().byPath.end() ? nullptr : forThisScope(it->second);
 }
 
 void finishWaking(VellObject* obj, bool restore) {
@@ -277,13 +374,18 @@ void waitReady(VellObject* obj) {
 
 void pin(VellObject* obj) {
     std::lock_guard lk(model().mu);
-    ++I(obj).pins;
+    pinLocked(obj);
 }
 
 void unpin(VellObject* obj) {
-    std::lock_guard lk(model().mu);
-    --I(obj).pins;
-    model().cv.notify_all();
+    {
+        std::lock_guard lk(model().mu);
+        --I(obj).pins;
+        model().cv.notify_all();
+    }
+    // At the scope's end: callers unpin inside locks of their own (a handle batch's), and the last
+    // count of an object out of the tables frees it.
+    releaseAtScopeEnd(obj);
 }
 
 void waitUnpinned(VellObject* obj) {
@@ -297,7 +399,7 @@ std::vector<VellObject*> pinRegistered(const std::vector<VellObject*>& objects) 
     std::lock_guard lk(model().mu);
     for (VellObject* o : objects)
         if (model().all.count(o) && I(o).registered) {
-            ++I(o).pins;
+            pinLocked(o);
             pinned.push_back(o);
         }
     return pinned;
@@ -431,17 +533,24 @@ void joinFolder(VellObject* obj) {
     VellFolder* f = awakeFolderOf(obj);
     if (!f) return;
     waitReady(f);
+    // Pinned while it joins, and only while it is in the tables: an object made dormant or deleted
+    // meanwhile (a move racing dormancy) must not join a folder's contents after it left them, and
+    // the one taking it out waits for the pin before it takes it out of the contents.
+    if (pinRegistered({obj}).empty()) return;
+    bool member;
     {
         auto& c = VellObjectAccess::contents(f);
         std::lock_guard lk(c.mu);
-        if (c.has(obj)) return;
+        member = c.has(obj);
     }
-    f->vellAddToContent(obj);
-    folderChanged(f, FOLDER_CONTENTS);
+    if (!member) f->vellAddToContent(obj);
+    unpin(obj);
+    if (!member) folderChanged(f, FOLDER_CONTENTS);
 }
 
-void leaveFolder(VellObject* obj, bool hook) {
-    VellFolder* f = awakeFolderOf(obj);
+void leaveFolder(VellObject* obj, bool hook) { leaveFolder(awakeFolderOf(obj), obj, hook); }
+
+void leaveFolder(VellFolder* f, VellObject* obj, bool hook) {
     if (!f) return;
     {
         auto& c = VellObjectAccess::contents(f);
@@ -460,15 +569,8 @@ void leaveFolder(VellObject* obj, bool hook) {
     folderChanged(f, FOLDER_CONTENTS);
 }
 
-void retire(VellObject* obj, bool forgotten) {
-    std::lock_guard lk(model().mu);
-    I(obj).forgotten = forgotten;
-    model().retired.push_back(obj);
-}
-
-bool isForgotten(VellObject* obj) {
-    std::lock_guard lk(model().mu);
-    return I(obj).forgotten;
+void noteLeaving(VellObject* obj) {
+    if (VellFolder* f = awakeFolderOf(obj)) VellObjectAccess::contents(f).leaving.fetch_add(1, std::memory_order_seq_cst);
 }
 
 void destroyInstance(VellObject* obj) {
@@ -587,16 +689,22 @@ void VellObjectModelTerm() {
         return;
     }
     stopSaver(); // writes what was still pending, including what the holds changed
-    std::vector<VellObject*> objects, retired;
+    std::vector<VellObject*> objects, gone;
     {
         std::lock_guard lk(m.mu);
         m.active = false;
+        // Counts noted before now let go of nothing: every object is freed here.
+        g_life.fetch_add(1, std::memory_order_acq_rel);
         objects.assign(m.all.begin(), m.all.end());
-        retired.swap(m.retired);
+        gone.assign(m.gone.begin(), m.gone.end());
+        m.gone.clear();
+        for (VellObject* o : objects) takeOutLocked(m, o, false);
+        m.gone.clear();
     }
-    for (VellObject* o : retired) destroyInstance(o);
-    for (VellObject* o : objects) drop(o);
-    for (VellObject* o : objects) o->vellUnInitData();
+    for (VellObject* o : gone)
+        if (I(o).uninitAtFree) uninitialiseOnce(o);
+    for (VellObject* o : objects) uninitialiseOnce(o);
+    for (VellObject* o : gone) destroyInstance(o);
     for (VellObject* o : objects) destroyInstance(o);
 }
 
@@ -617,7 +725,9 @@ ULONG VellObjectModelStarts() { return g_starts.load(std::memory_order_acquire);
 
 VellDesktop* VellQueryDesktop() {
     std::lock_guard lk(model().mu);
-    return model().active ? model().desktop : nullptr;
+    if (!model().active || !model().desktop) return nullptr;
+    forThisScope(model().desktop);
+    return model().desktop;
 }
 
 ULONG VellMakeDormantObjects(ULONG idleMs) {
@@ -641,21 +751,23 @@ ULONG VellMakeDormantObjects(ULONG idleMs) {
             if (!im.handle && im.kind != ObjectKind::FileSystem) continue;
             victims.push_back(o);
         }
-        for (VellObject* o : victims) ++I(o).pins;
+        for (VellObject* o : victims) pinLocked(o);
     }
+    ULONG made = 0;
     for (VellObject* o : victims) {
+        Ref keep(o); // until it is out of its folder; a holder found since keeps the instance longer
         cancelSave(o);
         if (o->vellQueryFlags() & VELL_FLAG_SAVE_PENDING) o->vellSaveState();
         unpin(o);
         // Out of the tables first, so that no populate finds it again, then out of its folder once
-        // a populate that found it before has let go.
-        drop(o);
+        // a populate that found it before has let go. A deleter may have taken it out meanwhile.
+        if (!drop(o)) continue;
         cancelSave(o); // one asked for since (no more can be: it is out of the tables)
         leaveFolderAfterPins(o);
-        o->vellUnInitData();
-        destroyInstance(o);
+        uninitialiseOnce(o);
+        ++made;
     }
-    return ULONG(victims.size());
+    return made;
 }
 
 namespace vellmodel {
@@ -677,21 +789,30 @@ VellObject* wakeAsRecorded(VellObject* obj) {
             std::lock_guard ck(c.mu);
             if (!c.list.empty()) return obj;
         }
-        ++im.pins;
+        pinLocked(obj);
     }
     // As VellMakeDormantObjects makes it dormant, then woken again as its record says.
-    cancelSave(obj);
-    if (obj->vellQueryFlags() & VELL_FLAG_SAVE_PENDING) obj->vellSaveState();
-    unpin(obj);
-    if (!drop(obj)) return obj;
-    cancelSave(obj);
-    leaveFolderAfterPins(obj);
-    obj->vellUnInitData();
-    destroyInstance(obj);
+    {
+        Ref keep(obj);
+        cancelSave(obj);
+        if (obj->vellQueryFlags() & VELL_FLAG_SAVE_PENDING) obj->vellSaveState();
+        unpin(obj);
+        if (!drop(obj)) return obj;
+        cancelSave(obj);
+        leaveFolderAfterPins(obj);
+        uninitialiseOnce(obj);
+    }
     return wake(h);
 }
 
 } // namespace vellmodel
+
+void VellHoldObject(VellObject* object) {
+    if (object) hold(object);
+}
+void VellReleaseObject(VellObject* object) {
+    if (object) release(object);
+}
 
 VellObject* M_VellObject::vellclsQueryObject(HOBJECT handle) { return wake(handle); }
 VellObject* VellQueryObject(HOBJECT handle) { return wake(handle); }
@@ -716,7 +837,7 @@ ULONG VellQueryObjects(const HOBJECT* handles, ULONG count, VellObject** objects
             // As touch() does, inside the model lock (the lock order of adopt()).
             std::lock_guard ok(I(o).mu);
             I(o).touched = now;
-            objects[i] = o;
+            objects[i] = forThisScope(o);
         }
     }
     for (ULONG i : rest) objects[i] = wake(handles[i]);

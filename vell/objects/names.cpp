@@ -113,6 +113,7 @@ bool renameObject(VellObject* obj, const char* title) {
     // Recoverable at every step (vell/objects/moves.h): a folder's subtree keeps its handles.
     if (!vellmodel::recordMoveIntent({path, dest, "", ""})) return false;
     vellmodel::crashPoint("move:intent");
+    vellmodel::noteLeaving(obj); // a populate reading the folder now makes no object for the old name
     if (renameNoReplace(at, destAt) != 0) {
         vellmodel::dropMoveIntent(path);
         return false;

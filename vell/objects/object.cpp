@@ -55,8 +55,7 @@ HOBJECT VellObject::vellQueryHandle() {
         std::lock_guard lk(impl_->mu);
         if (impl_->handle) return impl_->handle; // another thread was quicker
     }
-    setHandle(this, h);
-    return h;
+    return setHandle(this, h);
 }
 
 std::string VellObject::vellQueryTitle() const {
@@ -126,16 +125,24 @@ void VellObject::vellSetFlags(ULONG mask, ULONG value) {
 // --- life ---------------------------------------------------------------------------------------------
 
 ULONG VellObject::vellLockObject() {
+    hold(this); // a lock keeps the instance too
     std::lock_guard lk(impl_->mu);
     impl_->touched = std::chrono::steady_clock::now();
     return ++impl_->locks;
 }
 
 ULONG VellObject::vellUnlockObject() {
-    std::lock_guard lk(impl_->mu);
-    impl_->touched = std::chrono::steady_clock::now();
-    if (impl_->locks) --impl_->locks;
-    return impl_->locks;
+    ULONG left;
+    {
+        std::lock_guard lk(impl_->mu);
+        impl_->touched = std::chrono::steady_clock::now();
+        if (!impl_->locks) return 0;
+        left = --impl_->locks;
+    }
+    // The caller may go on with the object until its scope ends (an unlock is often the last step
+    // of a routine that still reads the object).
+    releaseAtScopeEnd(this);
+    return left;
 }
 
 ULONG VellObject::vellQueryLockCount() const {
@@ -194,6 +201,7 @@ BOOL VellObject::vellAddToObjUseList(VellUseItem* item) {
     VellUseItem** tail = &impl_->useList;
     while (*tail) tail = &(*tail)->next;
     *tail = item;
+    hold(this); // each use item keeps the instance
     return TRUE;
 }
 
@@ -203,6 +211,7 @@ BOOL VellObject::vellDeleteFromObjUseList(VellUseItem* item) {
         if (*p == item) {
             *p = item->next;
             item->next = nullptr;
+            releaseAtScopeEnd(this);
             return TRUE;
         }
     return FALSE;

@@ -336,6 +336,7 @@ BOOL VellObject::vellFree() {
         vellfs::Beneath folder;
         std::string at = vellfs::Beneath::usable(p, &folder);
         if (at.empty()) return FALSE; // a link on the way: nothing elsewhere goes
+        noteLeaving(this);
         struct stat st;
         if (::lstat(at.c_str(), &st) == 0) {
             // An emptied folder's directory can go for good; anything left in it goes to the trash.
@@ -353,18 +354,20 @@ BOOL VellObject::vellFree() {
         h = impl_->handle;
     }
     leaveFolder(this, true);
-    drop(this);
+    drop(this); // the deleter holds a count of its own (vellDelete)
     cancelSave(this); // one asked for since (no more can be: it is out of the tables)
     if (h) forgetHandle(h);
-    vellUnInitData();
+    uninitialiseOnce(this);
     return TRUE;
 }
 
-BOOL VellObject::vellDelete() {
-    if (vellQueryStyle() & VELL_STYLE_NODELETE) return FALSE;
+namespace {
+// vellDelete's steps, on an object the caller holds.
+BOOL deleteHeld(VellObject* self) {
+    if (self->vellQueryStyle() & VELL_STYLE_NODELETE) return FALSE;
     // Before a folder is listed: a folder swapped for a link would list (and delete) what it points to.
-    if (!mayChange(this, false)) return FALSE;
-    if (auto* f = dynamic_cast<VellFolder*>(this)) {
+    if (!mayChange(self, false)) return FALSE;
+    if (auto* f = dynamic_cast<VellFolder*>(self)) {
         f->vellPopulate();
         std::vector<VellObject*> children;
         for (VellObject* c = f->vellQueryContent(nullptr); c; c = f->vellQueryContent(c)) children.push_back(c);
@@ -372,26 +375,23 @@ BOOL VellObject::vellDelete() {
             if (!c->vellDelete()) return FALSE; // the folder stays with what could not go
     }
     // Before the file goes: a populate that then finds it gone leaves the object to this thread,
-    // which goes on using it, instead of freeing it or retiring it a second time.
-    claimForDelete(this, true);
-    if (!vellFree()) {
-        claimForDelete(this, false);
+    // which goes on taking it out, instead of taking it out a second time.
+    claimForDelete(self, true);
+    if (!self->vellFree()) {
+        claimForDelete(self, false);
         return FALSE;
     }
-    leaveFolderAfterPins(this);
-    if (isForgotten(this)) return TRUE; // its file had vanished before, and a populate retired it
-    // Whoever holds a lock or a use item keeps a pointer: the instance stays allocated (out of every
-    // table, uninitialised) rather than freed under their feet.
-    bool held;
-    {
-        std::lock_guard lk(impl_->mu);
-        held = impl_->locks || impl_->useList;
-    }
-    if (held)
-        retire(this);
-    else
-        destroyInstance(this);
+    leaveFolderAfterPins(self);
     return TRUE;
+}
+} // namespace
+
+BOOL VellObject::vellDelete() {
+    // The caller's pointer is held (a look-up's count, a lock); this count keeps the instance until
+    // the deletion is through, and its release frees it unless a lock, a record or a view still
+    // holds it. Nothing of the object is touched after it.
+    Ref keep(this);
+    return deleteHeld(this);
 }
 
 // --- copy, shadow, template, move ------------------------------------------------------------------------
@@ -465,11 +465,15 @@ BOOL VellObject::vellMoveObject(VellFolder* target) {
         };
         bool recorded = false;
         steps.placed = [&] {
-            leaveFolder(this, true);
+            // The path first, then out of the folder it came from: a populate of that folder
+            // adds only what its path puts there (vellAddToContent), so one that raced the move
+            // either sees the new path or is undone here.
             recorded = changePath(this, intent.to);
+            leaveFolder(from, this, true);
         };
         vellfs::TreeError why;
         vellfs::TreeShown shown{src, intent.to};
+        noteLeaving(this); // a populate reading the source folder now makes no object for it
         if (!vellfs::moveTree(fromAt, toAt, &why, &steps, &shown)) {
             dropMoveIntent(src);
             return refuse(why.code, why.text), FALSE;

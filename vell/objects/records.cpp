@@ -68,7 +68,7 @@ void setAttachViewFrame(AttachViewFrame attach) {
 VellObject* viewObject(HWND frame) {
     std::lock_guard lk(g_viewsMu);
     auto it = g_views.find(frame);
-    return it == g_views.end() ? nullptr : it->second;
+    return it == g_views.end() ? nullptr : forThisScope(it->second);
 }
 
 void forgetView(HWND frame) {
@@ -80,8 +80,11 @@ void forgetView(HWND frame) {
         o = it->second;
         g_views.erase(it);
     }
-    std::lock_guard lk(I(o).mu);
-    I(o).views.erase(frame);
+    {
+        std::lock_guard lk(I(o).mu);
+        I(o).views.erase(frame);
+    }
+    releaseAtScopeEnd(o); // the registration's count
 }
 
 std::vector<HWND> registeredViews() {
@@ -108,7 +111,10 @@ void closeViewsOf(VellObject* o) {
         std::lock_guard lk(I(o).mu);
         I(o).views.clear();
     }
-    for (HWND f : frames) VellPostMsg(f, VM_CLOSE, 0, 0);
+    for (HWND f : frames) {
+        VellPostMsg(f, VM_CLOSE, 0, 0);
+        releaseAtScopeEnd(o); // the registration's count
+    }
 }
 
 } // namespace vellmodel
@@ -124,6 +130,7 @@ BOOL VellObject::vellRegisterView(HWND frame, const char* viewTitle) {
         auto [it, fresh] = g_views.emplace(frame, this);
         if (!fresh && it->second != this) return FALSE; // a frame is the view of one object
         first = fresh;
+        if (fresh) hold(this); // a registered frame keeps its object's instance
         attach = g_attach;
     }
     std::string title;
@@ -178,6 +185,7 @@ bool noteRecordUnlessShown(VellObject* o, HWND container, VellUseItem* note) {
         if (isRecordNote(*tail, container)) return false;
     note->next = nullptr;
     *tail = note;
+    hold(o); // each use item keeps the instance (vellAddToObjUseList's rule)
     return true;
 }
 
@@ -302,6 +310,7 @@ ULONG VellObject::vellCnrRemoveObjects(HWND container, VellObject* const* object
             *p = item->use.next;
             recs.push_back(item->record);
             delete item;
+            releaseAtScopeEnd(objects[i]);
         }
     }
     if (recs.empty()) return 0;

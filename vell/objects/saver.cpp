@@ -46,9 +46,12 @@ void run() {
         if (!due.empty()) {
             s.saving += int(due.size());
             lk.unlock();
-            for (VellObject* o : due) {
-                o->vellSaveState();
-                unpin(o);
+            {
+                VellObjectScope scope; // what the saves looked up goes before the saver's lock is taken again
+                for (VellObject* o : due) {
+                    o->vellSaveState();
+                    unpin(o);
+                }
             }
             lk.lock();
             s.saving -= int(due.size());
@@ -58,7 +61,10 @@ void run() {
         if (s.stop) break;
         if (now >= nextSweep) {
             lk.unlock();
-            VellMakeDormantObjects(VELL_DORMANT_AFTER_MS);
+            {
+                VellObjectScope scope;
+                VellMakeDormantObjects(VELL_DORMANT_AFTER_MS);
+            }
             lk.lock();
             nextSweep = std::chrono::steady_clock::now() + DORMANCY_SWEEP;
             continue;
@@ -86,7 +92,8 @@ void requestSave(VellObject* obj) {
 void cancelSave(VellObject* obj) {
     Saver& s = saver();
     std::lock_guard lk(s.mu);
-    s.pending.erase(obj);
+    // A flush waiting for this save may now have nothing left to wait for.
+    if (s.pending.erase(obj)) s.cv.notify_all();
 }
 
 void startSaver() {

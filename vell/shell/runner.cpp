@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/sys/release_scope.h"
 #include "host/ws/queue.h"
 
 namespace vell::shell {
@@ -81,7 +82,11 @@ void requestLoop(std::shared_ptr<RequestRunner::State> s, unsigned generation) {
             s->running = call;
             s->runningSince = Clock::now();
         }
-        DBusMessage* reply = s->handle(call->message);
+        DBusMessage* reply;
+        {
+            VellReleaseScope scope; // what the request looked up is let go once it is answered
+            reply = s->handle(call->message);
+        }
         if (call->claim())
             send(s->conn, reply);
         else if (reply)

@@ -1,5 +1,7 @@
 #include "vell/ws/table.h"
 
+#include "host/sys/release_scope.h"
+
 #include <deque>
 
 namespace vell::ws {
@@ -130,6 +132,8 @@ bool runOnOwner(HWND h, const std::function<void()>& f) {
 
 MRESULT callChain(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
     VellWndProc proc = withWindow(h, VellWndProc(nullptr), [](Window& w) { return w.proc; });
+    // A message is a unit of work: what its procedure looked up is let go when it returns.
+    VellReleaseScope scope;
     return proc ? proc(h, msg, mp1, mp2) : 0;
 }
 

@@ -174,6 +174,7 @@ void BM_QueryAwakeObjectByHandle(benchmark::State& state) {
     std::vector<HOBJECT> hs = handles(f);
     size_t i = 0;
     for (auto _ : state) {
+        VellObjectScope scope; // as a message or a request: the look-up's hold goes at its end
         benchmark::DoNotOptimize(VellQueryObject(hs[i]));
         i = (i + 7919) % hs.size();
     }

@@ -56,34 +56,99 @@ TEST_F(ObjectModelTest, ObjectsThatDisappearPassDeleteFromContent) {
     EXPECT_EQ(testExport<int (*)(const char*)>("ExTestAddCount")("arrived"), 1);
 }
 
-// A vanished object that someone still holds leaves the tables at once, stays readable for its
-// holder, and is freed when the model ends (the sanitizer build reports it if it never is).
-TEST_F(ObjectModelTest, AVanishedObjectStillHeldLeavesTheTablesAndStaysReadable) {
-    enum class Hold { Lock, UseItem };
-    for (Hold hold : {Hold::Lock, Hold::UseItem}) {
-        SCOPED_TRACE(hold == Hold::Lock ? "lock" : "use item");
-        auto* f = makeFolder(hold == Hold::Lock ? "Locked" : "Used");
-        std::string dir = f->vellQueryPath();
-        writeFile(dir + "/held");
-        ASSERT_TRUE(f->vellPopulate());
-        HOBJECT h = VellQueryObjectHandle((dir + "/held").c_str());
-        VellObject* o = VellQueryObject(h);
-        ASSERT_NE(o, nullptr);
+// A vanished object that someone still holds leaves the tables at once and stays readable, and
+// initialised, for its holder; it is uninitialised and freed when the last holder lets go, not kept
+// until the model ends.
+TEST_F(ObjectModelTest, AVanishedObjectIsFreedWhenItsLastHolderLetsGo) {
+    ASSERT_TRUE(VellRegisterClass("ExTest", "TESTCLS"));
+    auto uninits = testExport<int (*)()>("ExTestUnInitCount");
+    auto freed = testExport<int (*)()>("ExTestFreedCount");
+    enum class Hold { Lock, UseItem, Ref };
+    const struct {
+        const char* name;
+        Hold hold;
+    } cases[] = {{"lock", Hold::Lock}, {"use item", Hold::UseItem}, {"counted reference", Hold::Ref}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         VellUseItem item{VELL_USAGE_LINK, nullptr}; // a holder of its own kind (a record note is the object's)
-        if (hold == Hold::Lock)
-            o->vellLockObject();
-        else
-            ASSERT_TRUE(o->vellAddToObjUseList(&item));
-        std::filesystem::remove(dir + "/held");
-        ASSERT_TRUE(f->vellPopulate());
-        EXPECT_EQ(titles(f), std::set<std::string>{});
-        EXPECT_EQ(VellQueryObject(h), nullptr);
-        EXPECT_EQ(o->vellQueryTitle(), "held"); // the holder's pointer still names a live instance
-        if (hold == Hold::Lock)
-            EXPECT_EQ(o->vellUnlockObject(), 0u);
-        else
-            EXPECT_TRUE(o->vellDeleteFromObjUseList(&item));
+        VellObjectRef ref;
+        VellObject* o = nullptr;
+        const int uninitBefore = uninits(), freedBefore = freed();
+        {
+            VellObjectScope lookups; // what the look-ups below hold goes at its end
+            auto* f = makeFolder(c.name);
+            ASSERT_NE(f, nullptr);
+            std::string dir = f->vellQueryPath();
+            HOBJECT h = VellCreateObject("ExTest", "held", "", dir.c_str(), 0);
+            ASSERT_NE(h, 0u);
+            ASSERT_TRUE(f->vellPopulate());
+            o = VellQueryObject(h);
+            ASSERT_NE(o, nullptr);
+            if (c.hold == Hold::Lock)
+                o->vellLockObject();
+            else if (c.hold == Hold::UseItem)
+                ASSERT_TRUE(o->vellAddToObjUseList(&item));
+            else
+                ref = VellObjectRef(o);
+            std::filesystem::remove(dir + "/held");
+            ASSERT_TRUE(f->vellPopulate());
+            EXPECT_EQ(titles(f), std::set<std::string>{});
+            EXPECT_EQ(VellQueryObject(h), nullptr);
+        }
+        // Only the holder holds it now: readable, initialised, not freed.
+        EXPECT_EQ(o->vellQueryTitle(), "held");
+        EXPECT_EQ(uninits(), uninitBefore);
+        EXPECT_EQ(freed(), freedBefore);
+        {
+            VellObjectScope letGo;
+            if (c.hold == Hold::Lock)
+                EXPECT_EQ(o->vellUnlockObject(), 0u);
+            else if (c.hold == Hold::UseItem)
+                EXPECT_TRUE(o->vellDeleteFromObjUseList(&item));
+            else
+                ref = VellObjectRef();
+        }
+        EXPECT_EQ(uninits(), uninitBefore + 1);
+        EXPECT_EQ(freed(), freedBefore + 1);
     }
+}
+
+// An object deleted while held is out of the tables at once and freed when its holder lets go; one
+// nobody holds beyond the deleter's own look-up is freed when that look-up's scope ends.
+TEST_F(ObjectModelTest, ADeletedObjectIsFreedWithItsLastHold) {
+    ASSERT_TRUE(VellRegisterClass("ExTest", "TESTCLS"));
+    auto freed = testExport<int (*)()>("ExTestFreedCount");
+    auto* f = makeFolder("Deleting");
+    ASSERT_NE(f, nullptr);
+    const std::string dir = f->vellQueryPath();
+    HOBJECT locked = 0, plain = 0;
+    {
+        VellObjectScope making; // the creation's own look-ups go at its end
+        locked = VellCreateObject("ExTest", "locked", "", dir.c_str(), 0);
+        plain = VellCreateObject("ExTest", "plain", "", dir.c_str(), 0);
+    }
+    ASSERT_NE(locked, 0u);
+    ASSERT_NE(plain, 0u);
+    const int before = freed();
+    VellObject* o = nullptr;
+    {
+        VellObjectScope scope;
+        o = VellQueryObject(locked);
+        ASSERT_NE(o, nullptr);
+        o->vellLockObject();
+        EXPECT_TRUE(o->vellDelete());
+        EXPECT_EQ(VellQueryObject(locked), nullptr);
+        ASSERT_NE(VellQueryObject(plain), nullptr);
+        EXPECT_TRUE(VellQueryObject(plain)->vellDelete());
+        EXPECT_EQ(freed(), before); // the scope still holds both
+    }
+    EXPECT_EQ(freed(), before + 1); // the plain one; the locked one stays readable
+    EXPECT_EQ(o->vellQueryTitle(), "locked");
+    {
+        VellObjectScope scope;
+        EXPECT_EQ(o->vellUnlockObject(), 0u);
+    }
+    EXPECT_EQ(freed(), before + 2);
 }
 
 // A populate that finds objects while another thread deletes them must not add a deleted one back:

@@ -12,7 +12,7 @@ namespace {
 
 std::mutex g_mu;
 std::map<std::string, int> g_added; // by title
-int g_deleted = 0, g_inits = 0, g_saves = 0;
+int g_deleted = 0, g_inits = 0, g_saves = 0, g_uninits = 0, g_freed = 0;
 std::string g_lastSetup;
 VellSaveImmediateFn g_saveImmediate = nullptr;
 VellLockObjectFn g_lockObject = nullptr;
@@ -20,6 +20,17 @@ VellLockObjectFn g_lockObject = nullptr;
 class ExTest : public VellFolder {
 public:
     using VellFolder::VellFolder;
+    ~ExTest() override {
+        std::lock_guard lk(g_mu);
+        ++g_freed;
+    }
+    void vellUnInitData() override {
+        {
+            std::lock_guard lk(g_mu);
+            ++g_uninits;
+        }
+        VellFolder::vellUnInitData();
+    }
     void vellInitData() override {
         {
             std::lock_guard lk(g_mu);
@@ -144,6 +155,15 @@ int ExTestInitCount() {
     std::lock_guard lk(g_mu);
     return g_inits;
 }
+int ExTestUnInitCount() {
+    std::lock_guard lk(g_mu);
+    return g_uninits;
+}
+// Instances of ExTest deleted (freed) so far.
+int ExTestFreedCount() {
+    std::lock_guard lk(g_mu);
+    return g_freed;
+}
 int ExTestLastSetup(char* buf, int size) {
     std::lock_guard lk(g_mu);
     std::snprintf(buf, size_t(size), "%s", g_lastSetup.c_str());
@@ -153,7 +173,7 @@ int ExTestLastSetup(char* buf, int size) {
 void ExTestResetLog() {
     std::lock_guard lk(g_mu);
     g_added.clear();
-    g_deleted = g_inits = g_saves = 0;
+    g_deleted = g_inits = g_saves = g_uninits = g_freed = 0;
     g_lastSetup.clear();
 }
 int ExTestEntryFoundMethods() { return (g_saveImmediate ? 1 : 0) + (g_lockObject ? 2 : 0); }
