@@ -139,8 +139,12 @@ void laterWriter() {
         l.cv.wait(lk, [&] { return l.stopping || (!l.records.empty() && !l.held); });
         if (l.records.empty()) return; // stopping, nothing left
         auto due = [&] { return std::min(l.last + kLaterQuiet, l.first + kLaterMost); };
-        while (!l.stopping && !l.records.empty() && (l.held || std::chrono::steady_clock::now() < due()))
-            l.cv.wait_until(lk, due());
+        while (!l.stopping && !l.records.empty() && (l.held || std::chrono::steady_clock::now() < due())) {
+            if (l.held)
+                l.cv.wait(lk); // until let go
+            else
+                l.cv.wait_until(lk, due());
+        }
         lk.unlock();
         writeLaterHandles();
         lk.lock();
