@@ -36,8 +36,8 @@ BOOL VellPrfAppExists(const char* app);
 // order written. FALSE when the profile cannot be read.
 BOOL VellPrfQueryPrefix(const char* app, const char* prefix, std::vector<std::pair<std::string, std::string>>* out);
 // Work that must reach the profile before anything that may refer to it is written (the object
-// model's handles given out before their records are written): fn runs, on the calling thread and
-// under the profile's lock, whenever VellPrfBeforeWrite is called. The writers of what may name a
+// model's handles given out before their records are written): fn runs, on the calling thread,
+// whenever VellPrfBeforeWrite is called. The writers of what may name a
 // handle call it first: a file's attributes (VellWriteAttribute), an object's saved state, every
 // request of the shell's service. NULL: none.
 void VellPrfSetBeforeWrite(void (*fn)());

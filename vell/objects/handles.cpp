@@ -54,17 +54,21 @@ bool readRecord(HOBJECT h, Record* out) {
     // One read into a buffer that holds the records of most paths; a longer one is read again at its
     // size.
     std::string key = hex(h);
-    std::vector<char> buf(1024, '\0');
-    ULONG size = ULONG(buf.size() - 1);
-    if (!VellPrfQueryData(APP_HANDLES, key.c_str(), buf.data(), &size)) return false;
-    if (size == buf.size() - 1) {
+    char small[1024];
+    std::vector<char> large; // only for a record that does not fit
+    char* buf = small;
+    ULONG size = sizeof small - 1;
+    if (!VellPrfQueryData(APP_HANDLES, key.c_str(), buf, &size)) return false;
+    if (size == sizeof small - 1) {
         if (!VellPrfQuerySize(APP_HANDLES, key.c_str(), &size)) return false;
-        buf.assign(size + 1, '\0');
-        if (!VellPrfQueryData(APP_HANDLES, key.c_str(), buf.data(), &size)) return false;
+        large.assign(size + 1, '\0');
+        buf = large.data();
+        if (!VellPrfQueryData(APP_HANDLES, key.c_str(), buf, &size)) return false;
     }
     if (size < 5) return false;
-    const char* p = buf.data();
-    const char* end = buf.data() + size;
+    buf[size] = '\0'; // the last field ends in a zero of its own; this stops a damaged one
+    const char* p = buf;
+    const char* end = buf + size;
     std::string fields[3];
     for (auto& f : fields) {
         if (p >= end) return false;
@@ -168,12 +172,15 @@ void writeLaterHandles() {
                 slice.assign(std::make_move_iterator(l.records.begin()), std::make_move_iterator(l.records.begin() + long(n)));
                 l.records.erase(l.records.begin(), l.records.begin() + long(n));
                 more = !l.records.empty();
-                if (!more) g_anyLater.store(false, std::memory_order_release);
             }
             for (auto& [h, r] : slice) writeRecord(h, r); // a damaged profile takes nothing: no retry
             return true;
         });
     }
+    // Cleared only once committed: a caller that finds it set waits for the profile's lock, so its
+    // own writes come after these.
+    std::lock_guard lk(l.mu);
+    if (l.records.empty()) g_anyLater.store(false, std::memory_order_release);
 }
 
 void holdLaterWriter(bool hold) {

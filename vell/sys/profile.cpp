@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -31,7 +32,8 @@ sqlite3* g_db = nullptr;
 std::unordered_map<const char*, sqlite3_stmt*> g_statements; // by the address of their SQL text
 std::string g_openError;
 int g_transactionDepth = 0;
-void (*g_beforeWrite)() = nullptr;
+// Read without the profile's lock: every request of the service asks, nearly always for nothing.
+std::atomic<void (*)()> g_beforeWrite{nullptr};
 thread_local bool t_inBeforeWrite = false; // it does not run itself again
 
 // Set when SQLite first says the file is damaged (at the start's check or on any statement later):
@@ -444,16 +446,13 @@ BOOL VellPrfQueryNames(const char* app, void* buffer, ULONG* size) {
     return copyOut(readNames(app), buffer, size);
 }
 
-void VellPrfSetBeforeWrite(void (*fn)()) {
-    std::lock_guard lk(g_lock);
-    g_beforeWrite = fn;
-}
+void VellPrfSetBeforeWrite(void (*fn)()) { g_beforeWrite.store(fn); }
 
 void VellPrfBeforeWrite() {
-    std::lock_guard lk(g_lock);
-    if (!g_beforeWrite || t_inBeforeWrite) return;
+    void (*fn)() = g_beforeWrite.load();
+    if (!fn || t_inBeforeWrite) return;
     t_inBeforeWrite = true;
-    g_beforeWrite();
+    fn(); // takes the profile's lock itself when it has something to write
     t_inBeforeWrite = false;
 }
 
